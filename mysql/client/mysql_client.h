@@ -1,0 +1,157 @@
+// TMysqlClient: one connection to a MySQL server. Connecting and
+// authenticating (client_connect.cpp), commands and their replies
+// (client_commands.cpp), and reading result sets (client_results.cpp).
+// Failures are reported through return values and ErrorNumber/ErrorMessage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mysql/client/client_flags.h"
+#include "mysql/client/mysql_field.h"
+#include "mysql/client/mysql_net.h"
+
+class TMysqlResult;
+
+class TMysqlClient {
+ public:
+  TMysqlClient();
+  ~TMysqlClient();
+  TMysqlClient(const TMysqlClient&) = delete;
+  TMysqlClient& operator=(const TMysqlClient&) = delete;
+
+  // --- Connecting ---
+  bool RealConnect(const std::string& host, const std::string& user, const std::string& password,
+                   const std::string& database, int port, const std::string& pipeName, bool allowTcp,
+                   std::uint32_t clientFlags);
+  void SetClientFlags(std::uint32_t flags);
+  void SetUseSsl(bool on);
+  void SetSslCert(const std::string& file);
+  void SetSslKey(const std::string& file);
+  void SetSslCa(const std::string& file);
+  void SetSslCaPath(const std::string& path);
+  void SetSslCipher(const std::string& cipher);
+  void SetCompress(bool on);
+  void SetMultiStatements(bool on);
+  void SetConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+  void SetReconnect(bool on) { reconnect_ = on; }
+  void SetNamedPipe(bool on) { namedPipe_ = on; }
+  void SetNullLength(int length) { nullLength_ = length; }
+
+  // --- Commands ---
+  // Runs a statement. With store the whole result is read at once, otherwise
+  // it is streamed. Statements without rows give none; success tells whether
+  // the statement ran without error.
+  std::unique_ptr<TMysqlResult> Query(const std::string& sql, bool store, bool& success);
+  std::unique_ptr<TMysqlResult> NextResult(bool store, bool& success);
+  bool MoreResults() const { return (serverStatus_ & SERVER_MORE_RESULTS_EXISTS) != 0; }
+  bool Ping();
+  bool SelectDb(const std::string& database);
+  void Close();
+  void SetThreadSafe(bool on);
+
+  // --- State ---
+  bool Connected() const { return net_.Connected(); }
+  int ErrorNumber() const { return net_.ErrorNumber(); }
+  const std::string& ErrorMessage() const { return net_.ErrorMessage(); }
+  const std::string& ServerVersion() const { return serverVersion_; }
+  std::uint32_t ServerCapabilities() const { return serverCapabilities_; }
+  std::uint32_t ServerStatus() const { return serverStatus_; }
+  int ServerLanguage() const { return serverLanguage_; }
+  std::uint32_t ThreadId() const { return threadId_; }
+  std::uint32_t ClientFlags() const { return clientFlags_; }
+  std::int64_t AffectedRows() const { return affectedRows_; }
+  std::int64_t InsertId() const { return insertId_; }
+  int WarningCount() const { return warningCount_; }
+  std::int64_t ExtraInfo() const { return extraInfo_; }
+  const std::string& Info() const { return info_; }
+  int Status() const { return status_; }
+  bool Reconnect() const { return reconnect_; }
+  bool Compressed() const { return net_.Compress(); }
+  bool UsingSsl() const { return net_.TransportKind() == vioSsl; }
+  const std::string& SslCipher() const { return sslCipher_; }
+  bool ThreadSafe() const { return threadSafe_; }
+  const std::string& Host() const { return host_; }
+  const std::string& User() const { return user_; }
+  const std::string& Database() const { return database_; }
+  int Port() const { return port_; }
+  int ConnectTimeout() const { return connectTimeout_; }
+  int NullLength() const { return nullLength_; }
+  const std::string& Scramble() const { return scramble_; }
+  TMysqlNet& Net() { return net_; }
+
+  enum : int { statusReady = 0, statusGetResult = 1, statusUseResult = 2 };
+
+ private:
+  friend class TMysqlResult;
+
+  // Holds the client's lock while thread safe is on.
+  class TOptionalLock {
+   public:
+    explicit TOptionalLock(TMysqlClient& client) : lock_(client.threadSafe_ ? client.lock_.get() : nullptr) {
+      if (lock_) lock_->lock();
+    }
+    ~TOptionalLock() {
+      if (lock_) lock_->unlock();
+    }
+
+   private:
+    std::recursive_mutex* lock_;
+  };
+
+  bool ConnectLocked(const std::string& host, const std::string& user, const std::string& password,
+                     const std::string& database, int port, const std::string& pipeName, bool allowTcp,
+                     std::uint32_t clientFlags);
+  bool ReadAuthReply(const std::string& password);
+  void ReportSslError();
+  void CloseConnectionOnSettingChange();
+
+  int SimpleCommand(std::uint8_t command, const std::string& argument, bool retry, bool skipReply);
+  bool TryReconnect();
+  int ReadQueryResult();
+  bool SendLocalFile(const std::string& fileName);
+  void ApplyOkPacket(const unsigned char* data, std::size_t length);
+  void FreeFields();
+  void SetError(int number, const std::string& message) { net_.SetError(number, message); }
+  void SetClientError(int number);
+  std::unique_ptr<TMysqlResult> FetchResult(bool store, bool& success);
+
+  // Result reading (client_results.cpp).
+  bool ReadFieldDescriptions(int columnCount);
+  std::unique_ptr<TMysqlResult> StoreResult();
+  std::unique_ptr<TMysqlResult> UseResult();
+
+  TMysqlNet net_;
+  std::string host_, user_, password_, pipeName_, database_;
+  int port_ = 3306;
+  std::string scramble_;
+  std::uint32_t threadId_ = 0;
+  std::int64_t affectedRows_ = 0;
+  std::int64_t insertId_ = 0;
+  int status_ = statusReady;
+  bool reconnect_ = true;
+  bool namedPipe_ = false;
+  bool allowTcp_ = false;
+  int connectTimeout_ = 30;
+  bool compress_ = true;
+  std::uint32_t clientFlags_ = kDefaultClientFlags;
+  std::string serverVersion_;
+  std::uint32_t serverCapabilities_ = 0;
+  std::uint32_t serverStatus_ = SERVER_STATUS_AUTOCOMMIT;
+  int serverLanguage_ = 0;
+  std::int64_t extraInfo_ = 0;
+  std::string info_;
+  int fieldCount_ = 0;
+  std::vector<TMysqlField> fields_;
+  TMysqlResult* activeStreamedResult_ = nullptr;
+  bool ssl_ = false;
+  bool server410_ = false;
+  bool threadSafe_ = false;
+  std::unique_ptr<std::recursive_mutex> lock_;
+  int nullLength_ = 0;
+  std::string sslKey_, sslCert_, sslCipher_, sslCa_, sslCaPath_;
+  int warningCount_ = 0;
+};

@@ -1,0 +1,93 @@
+// TMysqlVio: the byte stream under the packet layer. One TCP/IP socket to the
+// server, optionally switched to TLS after the first handshake packet. It holds
+// the connection's last error, which every layer above reads and writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+typedef struct ssl_st SSL;
+
+enum TVioKind : std::uint8_t { vioClosed = 0, vioTcpIp = 1, vioNamedPipe = 3, vioSsl = 4 };
+
+// VioConnect results.
+enum : int {
+  vioOk = 0,
+  vioSocketLibraryFailed = -1,
+  vioSslNotDirect = -2,
+  vioConnectFailed = -6,
+  vioHostOrTimeout = -7,
+  vioNoSocket = -8,
+  vioPipeFailed = -9,
+  vioAlreadyOpen = -20,
+};
+
+class TMysqlVio {
+ public:
+  TMysqlVio();
+  ~TMysqlVio();
+  TMysqlVio(const TMysqlVio&) = delete;
+  TMysqlVio& operator=(const TMysqlVio&) = delete;
+
+  int VioConnect(TVioKind kind, const std::string& host, const std::string& pipeName, int port,
+                 int connectTimeout, bool allowTcp);
+  // Bytes read (> 0); 0 or less at end of stream or on error.
+  long VioRead(void* buffer, std::size_t size);
+  // Bytes written; 0 or less on error.
+  long VioWrite(const void* data, std::size_t size);
+  int VioClose();
+
+  int SetBlocking(bool blocking);
+  int SetNoDelay();
+  int SetKeepAlive(bool on);
+  bool PollRead(int seconds);
+  bool ShouldRetry() const;
+  bool WasInterrupted() const;
+
+  // Switches an open TCP/IP stream to TLS; kind() is vioSsl afterwards on success.
+  // `cipher` receives the negotiated cipher's name.
+  void SslConnect(const std::string& keyFile, const std::string& certFile, const std::string& caFile,
+                  const std::string& caPath, std::string& cipher, int timeout);
+
+  TVioKind kind() const { return kind_; }
+  int socket() const { return socket_; }
+  bool nonBlocking() const { return (modeFlags_ & 1) != 0; }
+  int ErrorNumber() const { return errorNumber_; }
+  const std::string& ErrorMessage() const { return errorMessage_; }
+  void SetErrorNumber(int number) { errorNumber_ = number; }
+  void SetErrorMessage(const std::string& message);
+  void SetError(int number, const std::string& message) {
+    errorNumber_ = number;
+    SetErrorMessage(message);
+  }
+  // The platform error code of the last socket call.
+  int LastSocketError() const { return lastSocketError_; }
+
+ private:
+  struct SslConnector;
+  void ResetAfterFailedConnect();
+  long ReadSocket(void* buffer, std::size_t size);
+
+  int socket_ = -1;
+  std::uint32_t modeFlags_ = 0;
+  TVioKind kind_ = vioClosed;
+  std::string errorMessage_;
+  int errorNumber_ = 0;
+  SSL* ssl_ = nullptr;
+  std::unique_ptr<SslConnector> sslConnector_;
+  int connectTimeout_ = 0;
+  int lastSocketError_ = 0;
+
+  // Read-ahead: small reads (packet headers) are served from here, so one
+  // packet costs one system call rather than two.
+  static constexpr std::size_t kReadAheadSize = 16384;
+  std::unique_ptr<unsigned char[]> readAhead_;
+  std::size_t readAheadStart_ = 0, readAheadEnd_ = 0;
+};
+
+// True when the TLS library can be used. OpenSSL is linked, so this only
+// initialises it once.
+bool LoadSslLibraries();
+void UnloadSslLibraries();
