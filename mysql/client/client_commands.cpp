@@ -38,7 +38,13 @@ int TMysqlClient::SimpleCommand(std::uint8_t command, const std::string& argumen
   }
   if (skipReply) return 0;
   if (net_.SafeRead(clientFlags_) != -1) return 0;
-  if (ErrorNumber() == CR_SERVER_LOST) Close();
+  if (ErrorNumber() == CR_SERVER_LOST) {
+    // Remember an open transaction across the close, so that the retry does
+    // not silently reconnect and carry on outside it.
+    const std::uint32_t inTransaction = serverStatus_ & SERVER_STATUS_IN_TRANS;
+    Close();
+    serverStatus_ |= inTransaction;
+  }
   if (retry) return SimpleCommand(command, argument, false, skipReply);
   return -1;
 }

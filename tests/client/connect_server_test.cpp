@@ -3,9 +3,18 @@
 
 #include "mysql/client/client_errors.h"
 #include "mysql/client/mysql_client.h"
+#include "mysql/client/mysql_result.h"
 #include "test_server.h"
 
 namespace {
+
+// A session status variable as the server sees this connection.
+std::string SessionStatus(TMysqlClient& client, const std::string& name) {
+  bool ok = false;
+  auto result = client.Query("SHOW SESSION STATUS LIKE '" + name + "'", true, ok);
+  if (!ok || !result || result->RowCount() != 1) return "<none>";
+  return result->ValueAt(1) ? result->ValueAt(1) : "<null>";
+}
 
 bool Connect(TMysqlClient& client, const testsupport::TestServer& srv, const std::string& user,
              const std::string& password, const std::string& database = "") {
@@ -24,6 +33,8 @@ TEST(ConnectServer, PlainNativePassword) {
   EXPECT_FALSE(client.Compressed());
   EXPECT_FALSE(client.UsingSsl());
   EXPECT_TRUE(client.Ping());
+  EXPECT_EQ(SessionStatus(client, "Compression"), "OFF");
+  EXPECT_EQ(SessionStatus(client, "Ssl_cipher"), "");
   client.Close();
   EXPECT_FALSE(client.Connected());
   EXPECT_EQ(client.ServerVersion(), "");
@@ -38,6 +49,7 @@ TEST(ConnectServer, CompressionWhenWantedAndOffered) {
   EXPECT_TRUE(client.ClientFlags() & CLIENT_COMPRESS);
   // Replies only parse when both sides frame compressed packets.
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(client.Ping()) << client.ErrorMessage();
+  EXPECT_EQ(SessionStatus(client, "Compression"), "ON");
 }
 
 TEST(ConnectServer, WrongPasswordIsTheServers1045) {
@@ -72,6 +84,10 @@ TEST(ConnectServer, DatabaseGivenAtConnect) {
   ASSERT_TRUE(Connect(client, *srv, srv->user, srv->password, srv->database)) << client.ErrorMessage();
   EXPECT_TRUE(client.ClientFlags() & CLIENT_CONNECT_WITH_DB);
   EXPECT_EQ(client.Database(), srv->database);
+  bool ok = false;
+  auto current = client.Query("SELECT DATABASE()", true, ok);
+  ASSERT_TRUE(current && current->ValueAt(0));
+  EXPECT_EQ(current->ValueAt(0), srv->database);
   TMysqlClient missing;
   EXPECT_FALSE(Connect(missing, *srv, srv->user, srv->password, "no_such_db"));
   EXPECT_EQ(missing.ErrorNumber(), 1049);  // unknown database
@@ -89,7 +105,7 @@ TEST(ConnectServer, SslAccountNeedsSsl) {
   ASSERT_TRUE(Connect(secure, *srv, srv->sslUser, srv->sslPassword)) << secure.ErrorMessage();
   EXPECT_TRUE(secure.UsingSsl());
   EXPECT_FALSE(secure.SslCipher().empty());
-  EXPECT_TRUE(secure.Ping());
+  EXPECT_EQ(SessionStatus(secure, "Ssl_cipher"), secure.SslCipher());
 }
 
 TEST(ConnectServer, SslWithClientCertificateAndCompression) {
@@ -103,7 +119,8 @@ TEST(ConnectServer, SslWithClientCertificateAndCompression) {
   ASSERT_TRUE(Connect(client, *srv, srv->user, srv->password)) << client.ErrorMessage();
   EXPECT_TRUE(client.UsingSsl());
   EXPECT_TRUE(client.Compressed());
-  EXPECT_TRUE(client.Ping());
+  EXPECT_EQ(SessionStatus(client, "Compression"), "ON");
+  EXPECT_EQ(SessionStatus(client, "Ssl_cipher"), client.SslCipher());
 }
 
 TEST(ConnectServer, UnreadableCertificateFailsTheSslSwitch) {
