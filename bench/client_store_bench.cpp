@@ -1,0 +1,158 @@
+// Stores and walks N rows of mixed column types through TMysqlClient and
+// through the stock C connector, plain and compressed, and prints the times,
+// their ratio and each side's peak memory. Every measurement runs in a forked
+// process of its own, so peaks do not mix.
+//
+//   client_store_bench [--rows N] [--repeat R] [-h host] [-P port] [-u user] [-p password] [-D database]
+//
+// Connection defaults come from TEST_MYSQL_HOST/PORT/USER/PASSWORD/DB.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "store_bench.h"
+
+namespace {
+
+std::string Env(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+// Runs one measurement in a child process and reads its report.
+template <typename Run>
+TBenchMeasurement InChild(Run run) {
+  TBenchMeasurement m;
+  int fds[2];
+  if (pipe(fds) != 0) return m;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const TBenchMeasurement result = run();
+    const ssize_t written = write(fds[1], &result, sizeof result);
+    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::size_t got = 0;
+  while (got < sizeof m) {
+    const ssize_t n = read(fds[0], reinterpret_cast<char*>(&m) + got, sizeof m - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (got != sizeof m) {
+    m = TBenchMeasurement{};
+    std::snprintf(m.error, sizeof m.error, "the measuring process failed");
+  }
+  return m;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct TSummary {
+  std::vector<double> seconds, cpu;
+  long peakKiB = 0;  // the largest seen
+  TBenchMeasurement last;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TBenchSettings s;
+  s.host = Env("TEST_MYSQL_HOST", s.host);
+  s.port = std::atoi(Env("TEST_MYSQL_PORT", std::to_string(s.port)).c_str());
+  s.user = Env("TEST_MYSQL_USER", s.user);
+  s.password = Env("TEST_MYSQL_PASSWORD", s.password);
+  s.database = Env("TEST_MYSQL_DB", s.database);
+  for (int i = 1; i < argc; i += 2) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s needs a value\n", option.c_str());
+      return 2;
+    }
+    const std::string value = argv[i + 1];
+    if (option == "--rows")
+      s.rows = std::max(1L, std::atol(value.c_str()));
+    else if (option == "--repeat")
+      s.repeat = std::max(1, std::atoi(value.c_str()));
+    else if (option == "-h")
+      s.host = value;
+    else if (option == "-P")
+      s.port = std::atoi(value.c_str());
+    else if (option == "-u")
+      s.user = value;
+    else if (option == "-p")
+      s.password = value;
+    else if (option == "-D")
+      s.database = value;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", option.c_str());
+      return 2;
+    }
+  }
+  if (!PrepareBenchTable(s)) return 1;
+
+  struct TConfig {
+    const char* name;
+    bool ours, compress;
+  };
+  const TConfig configs[] = {
+      {"TMysqlClient plain", true, false},
+      {"C connector plain", false, false},
+      {"TMysqlClient compressed", true, true},
+      {"C connector compressed", false, true},
+  };
+  TSummary summaries[4];
+  // A first round warms the server's caches; its figures are dropped.
+  for (int round = -1; round < s.repeat; ++round) {
+    for (int k = 0; k < 4; ++k) {
+      const TConfig& c = configs[k];
+      TBenchMeasurement m =
+          InChild([&] { return c.ours ? RunWireClient(s, c.compress) : RunConnector(s, c.compress); });
+      if (!m.ok) {
+        std::fprintf(stderr, "%s: %s\n", c.name, m.error);
+        return 1;
+      }
+      if (round < 0) continue;
+      summaries[k].seconds.push_back(m.seconds);
+      summaries[k].cpu.push_back(m.cpuSeconds);
+      summaries[k].peakKiB = std::max(summaries[k].peakKiB, m.peakKiB);
+      summaries[k].last = m;
+    }
+  }
+
+  std::printf("store and walk %ld rows (10 columns, some NULL), median of %d runs each\n\n", s.rows, s.repeat);
+  std::printf("%-24s %9s %9s %9s %12s %8s\n", "", "wall ms", "cpu ms", "peak MiB", "bytes", "nulls");
+  for (int k = 0; k < 4; ++k) {
+    const TSummary& x = summaries[k];
+    std::printf("%-24s %9.1f %9.1f %9.1f %12lld %8lld\n", configs[k].name, Median(x.seconds) * 1000,
+                Median(x.cpu) * 1000, x.peakKiB / 1024.0, x.last.bytes, x.last.nulls);
+  }
+  std::printf("\n");
+  for (int k = 0; k < 4; k += 2) {
+    const TSummary &ours = summaries[k], &theirs = summaries[k + 1];
+    std::printf("%-11s ours / C connector: wall time %.2f, cpu time %.2f, peak memory %.2f\n",
+                configs[k].compress ? "compressed" : "plain", Median(ours.seconds) / Median(theirs.seconds),
+                Median(ours.cpu) / Median(theirs.cpu),
+                theirs.peakKiB ? static_cast<double>(ours.peakKiB) / static_cast<double>(theirs.peakKiB) : 0.0);
+  }
+  for (int k = 1; k < 4; ++k) {
+    const TBenchMeasurement &a = summaries[0].last, &b = summaries[k].last;
+    if (a.rows != b.rows || a.bytes != b.bytes || a.nulls != b.nulls) {
+      std::printf("MISMATCH: %s did not deliver the same values\n", configs[k].name);
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,280 @@
+// The mysqlq program, run as a user would, against the private MariaDB; its
+// result output is compared byte for byte with the stock client's batch mode.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mysql/client/mysql_client.h"
+#include "mysql/client/mysql_result.h"
+#include "test_server.h"
+
+namespace {
+
+struct Outcome {
+  std::string out, err;
+  int status = -1;
+};
+
+// Runs `argv` with `input` on its standard input and collects what it writes.
+Outcome RunProgram(const std::vector<std::string>& argv, const std::string& input = "") {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  Outcome o;
+  std::size_t written = 0;
+  if (input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+  int open = 2;
+  while (open > 0 || fds[2].fd >= 0) {
+    if (poll(fds, 3, 30000) <= 0) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[65536];
+      const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+      } else {
+        (k == 0 ? o.out : o.err).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t n = write(fds[2].fd, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n <= 0 || written == input.size()) {
+        close(fds[2].fd);
+        fds[2].fd = -1;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+// <build>/tests/test_mysqlq -> <build>/tools/mysqlq
+std::string ToolPath() {
+  char self[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "mysqlq";
+  return (std::filesystem::path(std::string(self, static_cast<std::size_t>(n))).parent_path().parent_path() / "tools" /
+          "mysqlq")
+      .string();
+}
+
+bool StockClientInstalled() { return RunProgram({"mariadb", "--version"}).status == 0; }
+
+class QueryTool : public testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = testsupport::FindTestServer();
+    if (!server_) {
+      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
+      GTEST_SKIP() << "no test server (run scripts/test)";
+    }
+    tool_ = ToolPath();
+    ASSERT_TRUE(std::filesystem::exists(tool_)) << tool_;
+    table_ = "res_tool_" + std::to_string(getpid());
+    Exec("DROP TABLE IF EXISTS " + table_);
+    Exec("CREATE TABLE " + table_ + " (id INT PRIMARY KEY, txt VARCHAR(40), bin BLOB, n DECIMAL(6,2))");
+    Exec("INSERT INTO " + table_ +
+         " VALUES (1, 'tab\\there', 'nul\\0byte', 1.5), (2, 'new\\nline', 'back\\\\slash', NULL), "
+         "(3, '', NULL, -2), (4, NULL, '', 0), (5, 'acentuação', UNHEX('00FF7F0A095C80'), 99.99)");
+  }
+
+  void TearDown() override {
+    if (server_) Exec("DROP TABLE IF EXISTS " + table_);
+  }
+
+  void Exec(const std::string& sql) {
+    if (!admin_.Connected()) {
+      admin_.SetCompress(false);
+      ASSERT_TRUE(admin_.RealConnect(server_->host, server_->user, server_->password, server_->database, server_->port,
+                                     "", true, 0))
+          << admin_.ErrorMessage();
+    }
+    bool ok = false;
+    admin_.Query(sql, true, ok);
+    ASSERT_TRUE(ok) << sql << ": " << admin_.ErrorMessage();
+  }
+
+  std::vector<std::string> Connection(const std::string& program) const {
+    return {program,
+            "-h",
+            server_->host,
+            "-P",
+            std::to_string(server_->port),
+            "-u",
+            server_->user,
+            "-p" + server_->password,
+            server_->database};
+  }
+
+  Outcome Tool(std::vector<std::string> extra, const std::string& input = "") const {
+    std::vector<std::string> argv = Connection(tool_);
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return RunProgram(argv, input);
+  }
+
+  Outcome Stock(std::vector<std::string> extra, const std::string& input = "") const {
+    std::vector<std::string> argv = Connection("mariadb");
+    // The same connection character set as ours unless a case names one.
+    argv.insert(argv.begin() + 1, {"--no-defaults", "--batch", "--skip-ssl", "--default-character-set=latin1"});
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return RunProgram(argv, input);
+  }
+
+  const testsupport::TestServer* server_ = nullptr;
+  std::string tool_, table_;
+  TMysqlClient admin_;
+};
+
+TEST_F(QueryTool, OutputMatchesTheStockClientByteForByte) {
+  if (!StockClientInstalled()) GTEST_SKIP() << "the stock mariadb client is not installed";
+  const std::string t = table_;
+  const struct {
+    const char* what;
+    std::vector<std::string> ourOptions, stockOptions;
+    std::string input;
+  } cases[] = {
+      {"escaped values and NULLs",
+       {"-e", "SELECT * FROM " + t + " ORDER BY id"},
+       {"-e", "SELECT * FROM " + t + " ORDER BY id"},
+       ""},
+      {"several statements, one without rows, an empty result",
+       {"-e", "SELECT id, txt FROM " + t + " WHERE id < 3; UPDATE " + t +
+                  " SET n = n WHERE id = 1; SELECT 1 AS a "
+                  "FROM DUAL WHERE 0; SELECT 'x;y' AS `semi;colon`, \"q\\\"\" AS dq; SELECT NULL, 'a\\tb' AS 'h\\tx'"},
+       {"-e", "SELECT id, txt FROM " + t + " WHERE id < 3; UPDATE " + t +
+                  " SET n = n WHERE id = 1; SELECT 1 AS a "
+                  "FROM DUAL WHERE 0; SELECT 'x;y' AS `semi;colon`, \"q\\\"\" AS dq; SELECT NULL, 'a\\tb' AS 'h\\tx'"},
+       ""},
+      {"streamed, empty result included",
+       {"--stream", "-e", "SELECT bin FROM " + t + " ORDER BY id; SELECT 1 FROM DUAL WHERE 0"},
+       {"--quick", "-e", "SELECT bin FROM " + t + " ORDER BY id; SELECT 1 FROM DUAL WHERE 0"},
+       ""},
+      {"compressed, no column names",
+       {"--compress", "-N", "-e", "SELECT txt, n FROM " + t + " ORDER BY id DESC"},
+       {"--compress", "-N", "-e", "SELECT txt, n FROM " + t + " ORDER BY id DESC"},
+       ""},
+      {"a character set named",
+       {"--default-character-set=utf8mb4", "-e", "SELECT txt FROM " + t + " WHERE id = 5"},
+       {"--default-character-set=utf8mb4", "-e", "SELECT txt FROM " + t + " WHERE id = 5"},
+       ""},
+      {"statements from standard input",
+       {},
+       {},
+       "-- a comment; with a semicolon\nSELECT id FROM " + t +
+           " WHERE txt = 'tab\\there';\n"
+           "# another; comment\nSELECT /* ; */ COUNT(*) AS c FROM " +
+           t +
+           "\n;\n"
+           "DELIMITER //\nSELECT 1 AS one; SELECT 2 AS two //\nDELIMITER ;\nSELECT 'end' AS e;\n  \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome ours = Tool(c.ourOptions, c.input);
+    const Outcome stock = Stock(c.stockOptions, c.input);
+    ASSERT_EQ(stock.status, 0) << stock.err;
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.err, "");
+    EXPECT_EQ(ours.out, stock.out);
+  }
+}
+
+TEST_F(QueryTool, ErrorsEndWithStatusOne) {
+  const std::string sql = "SELECT id FROM " + table_ + " WHERE id = 1; SELECT * FROM res_no_such_table; SELECT 2";
+  const Outcome ours = Tool({"-e", sql});
+  EXPECT_EQ(ours.status, 1);
+  EXPECT_EQ(ours.err, "ERROR 1146: Table '" + server_->database + ".res_no_such_table' doesn't exist\n");
+  EXPECT_EQ(ours.out, "id\n1\n");  // the statement before the error ran; the one after did not
+  if (StockClientInstalled()) {
+    EXPECT_EQ(Stock({"-e", sql}).out, ours.out);
+  }
+
+  // Statements from standard input stop at the first error as well.
+  const Outcome piped = Tool({}, "SELECT 1 AS a;\nSELEC 2;\nSELECT 3;\n");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "a\n1\n");
+  EXPECT_EQ(piped.err.rfind("ERROR 1064: You have an error in your SQL syntax", 0), 0u) << piped.err;
+
+  // An error among the rows of a stream, after some were printed.
+  const Outcome streamed =
+      Tool({"--stream", "-e", "SELECT seq, IF(seq < 3000, seq, (SELECT 1 UNION SELECT 2)) AS v FROM seq_1_to_5000"});
+  EXPECT_EQ(streamed.status, 1);
+  EXPECT_EQ(streamed.err, "ERROR 1242: Subquery returns more than 1 row\n");
+}
+
+TEST_F(QueryTool, ConnectionFailures) {
+  const Outcome denied = RunProgram({tool_, "-h", server_->host, "-P", std::to_string(server_->port),
+                                     "--user=" + server_->user, "--password=wrong", "--status"});
+  EXPECT_EQ(denied.status, 1);
+  EXPECT_EQ(denied.err,
+            "ERROR 1045: Access denied for user '" + server_->user + "'@'127.0.0.1' (using password: YES)\n");
+  EXPECT_EQ(denied.out, "");
+
+  // A port nothing listens on.
+  const Outcome refused = RunProgram({tool_, "-h127.0.0.1", "-P1", "-u", "x", "--status"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("ERROR 2003: Can't connect to MySQL server on '127.0.0.1'", 0), 0u) << refused.err;
+
+  const Outcome badOption = RunProgram({tool_, "--no-such-option"});
+  EXPECT_EQ(badOption.status, 1);
+  EXPECT_NE(badOption.err.find("unknown option '--no-such-option'"), std::string::npos);
+}
+
+TEST_F(QueryTool, ConnectionReport) {
+  const Outcome plain = Tool({"--status"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find("Server version: 5.5.5-10."), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("Thread id: "), std::string::npos);
+  EXPECT_NE(plain.out.find("Compression: off\nSSL: off\n"), std::string::npos) << plain.out;
+
+  const Outcome secure = Tool({"--compress", "--ssl-ca=" + server_->sslCa, "--status", "-e", "SELECT 7 AS seven"});
+  ASSERT_EQ(secure.status, 0) << secure.err;
+  EXPECT_NE(secure.out.find("Compression: on\nSSL: on\nSSL cipher: "), std::string::npos) << secure.out;
+  EXPECT_EQ(secure.out.substr(secure.out.size() - 8), "seven\n7\n");
+
+  // Without statements and with standard input not a terminal, nothing is run or reported.
+  const Outcome empty = Tool({}, "");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(QueryTool, VerboseReportsAffectedRowsAndInsertId) {
+  Exec("CREATE TABLE IF NOT EXISTS " + table_ + "_ai (id INT AUTO_INCREMENT PRIMARY KEY, v INT)");
+  const Outcome o = Tool(
+      {"-v", "-e", "INSERT INTO " + table_ + "_ai (v) VALUES (1), (2); UPDATE " + table_ + " SET n = 5 WHERE id > 3"});
+  Exec("DROP TABLE " + table_ + "_ai");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "affected rows: 2, insert id: 1\naffected rows: 2, insert id: 0\n");
+}
+
+}  // namespace

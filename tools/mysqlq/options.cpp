@@ -1,0 +1,210 @@
+#include "tools/mysqlq/options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+
+const char* const kQueryToolUsage =
+    "usage: mysqlq [options] [database]\n"
+    "\n"
+    "Runs the statements given with -e, or read from standard input, and prints\n"
+    "each result set in the mariadb client's batch format. Without statements\n"
+    "(standard input a terminal) or with --status, reports the connection.\n"
+    "\n"
+    "  -h, --host=NAME          server host (localhost)\n"
+    "  -P, --port=N             TCP port (3306)\n"
+    "  -u, --user=NAME          user name (the login name)\n"
+    "  -p, --password[=TEXT]    password; asked for on the terminal when not given\n"
+    "  -D, --database=NAME      database to use\n"
+    "  -C, --compress           use the compressed protocol\n"
+    "      --ssl                use SSL\n"
+    "      --ssl-ca=FILE        CA certificates (implies --ssl); also --ssl-capath=DIR\n"
+    "      --ssl-cert=FILE      client certificate (implies --ssl)\n"
+    "      --ssl-key=FILE       client key (implies --ssl)\n"
+    "      --ssl-cipher=LIST    allowed ciphers (implies --ssl)\n"
+    "      --skip-ssl           do not use SSL\n"
+    "      --connect-timeout=N  seconds to wait for the server (30)\n"
+    "      --default-character-set=NAME\n"
+    "                           character set of the connection (the server's)\n"
+    "  -e, --execute=SQL        run these statements and quit\n"
+    "  -q, --quick, --stream    print rows as they arrive instead of storing the result\n"
+    "  -N, --skip-column-names  no header line\n"
+    "  -B, --batch              accepted; the output is always the batch format\n"
+    "  -v, --verbose            report affected rows and insert id on stderr\n"
+    "      --status             report the connection (server version, thread id,\n"
+    "                           compression, SSL and cipher)\n"
+    "      --help               show this help\n";
+
+namespace {
+
+enum class TArgument { none, required, attachedOnly };
+
+using TApply = std::function<bool(TQueryToolOptions&, const std::optional<std::string>&, std::string&)>;
+
+struct TOptionSpec {
+  std::vector<std::string_view> longNames;
+  char shortName;
+  TArgument argument;
+  TApply apply;
+};
+
+bool ParseNumber(const std::string& text, int low, int high, int& into) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return false;
+  into = value;
+  return true;
+}
+
+TApply Text(std::string TQueryToolOptions::*field, bool impliesSsl = false) {
+  return [field, impliesSsl](TQueryToolOptions& o, const std::optional<std::string>& v, std::string&) {
+    o.*field = *v;
+    if (impliesSsl) o.ssl = true;
+    return true;
+  };
+}
+
+TApply Flag(bool TQueryToolOptions::*field, bool on) {
+  return [field, on](TQueryToolOptions& o, const std::optional<std::string>&, std::string&) {
+    o.*field = on;
+    return true;
+  };
+}
+
+// Options of the stock client that change nothing here.
+TApply Ignored() {
+  return [](TQueryToolOptions&, const std::optional<std::string>&, std::string&) { return true; };
+}
+
+TApply Number(int TQueryToolOptions::*field, int low, int high, const char* what) {
+  return [=](TQueryToolOptions& o, const std::optional<std::string>& v, std::string& error) {
+    if (ParseNumber(*v, low, high, o.*field)) return true;
+    error = std::string("bad ") + what + " '" + *v + "'";
+    return false;
+  };
+}
+
+const std::vector<TOptionSpec>& OptionTable() {
+  static const std::vector<TOptionSpec> table = {
+      {{"host"}, 'h', TArgument::required, Text(&TQueryToolOptions::host)},
+      {{"port"}, 'P', TArgument::required, Number(&TQueryToolOptions::port, 1, 65535, "port")},
+      {{"user"}, 'u', TArgument::required, Text(&TQueryToolOptions::user)},
+      // Only an attached value is a password: "-p NAME" asks, and NAME is the database.
+      {{"password"},
+       'p',
+       TArgument::attachedOnly,
+       [](TQueryToolOptions& o, const std::optional<std::string>& v, std::string&) {
+         o.password = v;
+         o.askPassword = !v;
+         return true;
+       }},
+      {{"database"}, 'D', TArgument::required, Text(&TQueryToolOptions::database)},
+      {{"compress"}, 'C', TArgument::none, Flag(&TQueryToolOptions::compress, true)},
+      {{"ssl"}, 0, TArgument::none, Flag(&TQueryToolOptions::ssl, true)},
+      {{"skip-ssl"}, 0, TArgument::none, Flag(&TQueryToolOptions::ssl, false)},
+      {{"ssl-ca"}, 0, TArgument::required, Text(&TQueryToolOptions::sslCa, true)},
+      {{"ssl-capath"}, 0, TArgument::required, Text(&TQueryToolOptions::sslCaPath, true)},
+      {{"ssl-cert"}, 0, TArgument::required, Text(&TQueryToolOptions::sslCert, true)},
+      {{"ssl-key"}, 0, TArgument::required, Text(&TQueryToolOptions::sslKey, true)},
+      {{"ssl-cipher"}, 0, TArgument::required, Text(&TQueryToolOptions::sslCipher, true)},
+      {{"connect-timeout"}, 0, TArgument::required, Number(&TQueryToolOptions::connectTimeout, 0, 1000000, "timeout")},
+      {{"default-character-set"}, 0, TArgument::required, Text(&TQueryToolOptions::characterSet)},
+      {{"execute"},
+       'e',
+       TArgument::required,
+       [](TQueryToolOptions& o, const std::optional<std::string>& v, std::string&) {
+         o.execute = v;
+         return true;
+       }},
+      {{"quick", "stream"}, 'q', TArgument::none, Flag(&TQueryToolOptions::stream, true)},
+      {{"skip-column-names"}, 'N', TArgument::none, Flag(&TQueryToolOptions::columnNames, false)},
+      {{"column-names"}, 0, TArgument::none, Flag(&TQueryToolOptions::columnNames, true)},
+      {{"batch", "silent"}, 'B', TArgument::none, Ignored()},
+      {{"no-defaults"}, 0, TArgument::none, Ignored()},
+      {{"verbose"}, 'v', TArgument::none, Flag(&TQueryToolOptions::verbose, true)},
+      {{"status"}, 0, TArgument::none, Flag(&TQueryToolOptions::status, true)},
+      {{"help"}, '?', TArgument::none, Flag(&TQueryToolOptions::help, true)},
+  };
+  return table;
+}
+
+const TOptionSpec* FindLong(std::string_view name) {
+  for (const TOptionSpec& spec : OptionTable())
+    for (std::string_view candidate : spec.longNames)
+      if (candidate == name) return &spec;
+  return nullptr;
+}
+
+const TOptionSpec* FindShort(char name) {
+  for (const TOptionSpec& spec : OptionTable())
+    if (spec.shortName == name) return &spec;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ParseQueryToolOptions(int argc, char** argv, TQueryToolOptions& o, std::string& error) {
+  if (const char* login = std::getenv("USER")) o.user = login;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      // --name, --name=value, or --name value for options that need one.
+      const std::size_t eq = arg.find('=');
+      const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      const TOptionSpec* spec = FindLong(name);
+      if (!spec) {
+        error = "unknown option '--" + name + "'";
+        return false;
+      }
+      std::optional<std::string> value;
+      if (eq != std::string::npos) value = arg.substr(eq + 1);
+      if (spec->argument == TArgument::none && value) {
+        error = "option '--" + name + "' takes no argument";
+        return false;
+      }
+      if (spec->argument == TArgument::required && !value) {
+        if (i + 1 >= argc) {
+          error = "option '--" + name + "' requires an argument";
+          return false;
+        }
+        value = argv[++i];
+      }
+      if (!spec->apply(o, value, error)) return false;
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      // -x flags may be grouped (-CN); a value is attached (-uroot) or follows (-u root).
+      for (std::size_t k = 1; k < arg.size(); ++k) {
+        const TOptionSpec* spec = FindShort(arg[k]);
+        if (!spec) {
+          error = std::string("unknown option '-") + arg[k] + "'";
+          return false;
+        }
+        std::optional<std::string> value;
+        if (spec->argument != TArgument::none) {
+          if (k + 1 < arg.size()) {
+            value = arg.substr(k + 1);
+          } else if (spec->argument == TArgument::required) {
+            if (i + 1 >= argc) {
+              error = std::string("option '-") + arg[k] + "' requires an argument";
+              return false;
+            }
+            value = argv[++i];
+          }
+          k = arg.size();
+        }
+        if (!spec->apply(o, value, error)) return false;
+      }
+      continue;
+    }
+    positional.push_back(arg);
+  }
+  if (positional.size() > 1) {
+    error = "too many arguments";
+    return false;
+  }
+  if (positional.size() == 1) o.database = positional[0];
+  return true;
+}

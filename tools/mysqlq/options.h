@@ -1,0 +1,31 @@
+// The command line of mysqlq, spelled as the stock mariadb client spells it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TQueryToolOptions {
+  std::string host = "localhost";
+  int port = 3306;
+  std::string user;
+  std::optional<std::string> password;  // none: no password; askPassword: read from the terminal
+  bool askPassword = false;
+  std::string database;
+  bool compress = false;
+  bool ssl = false;
+  std::string sslCa, sslCaPath, sslCert, sslKey, sslCipher;
+  int connectTimeout = 30;
+  std::string characterSet;            // empty: the server's default
+  std::optional<std::string> execute;  // -e: statements given on the command line
+  bool stream = false;                 // fetch rows one by one instead of storing them
+  bool columnNames = true;
+  bool status = false;   // print the connection report
+  bool verbose = false;  // report affected rows and insert id on stderr
+  bool help = false;
+};
+
+// Parses argv. On a bad command line answers false with a message in `error`.
+bool ParseQueryToolOptions(int argc, char** argv, TQueryToolOptions& options, std::string& error);
+
+extern const char* const kQueryToolUsage;
