@@ -57,12 +57,14 @@ class TNativeConnect : public TObject, public TMonitoredConnection {
   void EndTransaction(bool rollback);
   TTransactionInfo GetTransactionInfo() const;
 
-  // Runs statements that return no cursor, reading every result they produce. On a
-  // connection that never connected it does nothing and leaves rowsAffected alone.
+  // Runs statements that return no cursor, reading every result they produce; rowsAffected
+  // is that of the last one. On a connection that never connected it does nothing and
+  // leaves rowsAffected alone; an empty text raises engQueryEmpty.
   void ExecuteDirect(std::string_view sql, std::int64_t& rowsAffected);
 
-  // The open table cursor of that table (ignoring letter case): engInvalidParameter for an
-  // empty name or no open cursor, engNoSuchTable with the name as text when none matches.
+  // The open table cursor of that table (ignoring letter case; the engine's cursor class
+  // derives from TOpenCursor): engInvalidParameter for an empty name or no open cursor,
+  // engNoSuchTable with the name as text when none matches.
   TOpenCursor* FindOpenCursor(std::string_view tableName) const;
 
   // The built-in code-page id of the database character set (0 when it has none). When the
