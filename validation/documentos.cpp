@@ -1,4 +1,4 @@
-// TValidador checks of Part 6.2 other than the state registration: UF, cheque, PIS, CEP,
+// TValidador checks other than CPF, CNPJ and the state registration: UF, cheque, PIS, CEP,
 // card number, SUFRAMA and GTIN.
 
 #include "texto.h"
@@ -100,11 +100,11 @@ void TValidador::ChecaCartao() {
     ultimo_erro_ = "Cartão deve ter apenas Números";
     return;
   }
-  // The factor 2 always falls on the first character (Part 6.2), which is the usual Luhn
-  // doubling only for numbers of even length.
+  // Luhn: the doubling is anchored on the check digit, not the first character, so the
+  // neighbour of the check digit is always doubled whatever the length (15-digit Amex).
   long long soma = 0;
   int fator = 2;
-  for (size_t i = 0; i + 1 < doc.size(); ++i) {
+  for (size_t i = doc.size() - 1; i-- > 0;) {
     const int p = (doc[i] - '0') * fator;
     soma += p / 10 + p % 10;
     fator = (fator == 2) ? 1 : 2;

@@ -1,4 +1,4 @@
-// TValidador::ChecaInscEstadual: state tax registrations of every state (Part 6.2).
+// TValidador::ChecaInscEstadual: state tax registrations of every state.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,9 +10,9 @@ using namespace validation::texto;
 
 namespace {
 
-// Thirteen weight rows of fourteen weights; weight i applies to the i-th character counted
+// Fourteen weight rows of fourteen weights; weight i applies to the i-th character counted
 // from the right of the registration (i = 1 is the last character).
-constexpr int kPesos[13][14] = {
+constexpr int kPesos[14][14] = {
     {0, 2, 3, 4, 5, 6, 7, 8, 9, 2, 3, 4, 5, 6},    // 1
     {0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 2, 3, 4, 5},    // 2
     {2, 0, 3, 4, 5, 6, 7, 8, 9, 2, 3, 4, 5, 6},    // 3
@@ -26,9 +26,12 @@ constexpr int kPesos[13][14] = {
     {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 2, 3, 0},  // 11
     {0, 0, 0, 0, 10, 8, 7, 6, 5, 4, 3, 1, 0, 0},   // 12
     {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 2, 3, 0, 0},   // 13
+    // PE 9-digit first check digit: 8 down to 2 over the 7 base digits. Row 9 differs only
+    // in the first character's weight (2), which PR needs and PE must not use.
+    {0, 0, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0},    // 14
 };
 
-// How one check digit is computed: rule letters, modulus and weight row (1 to 13).
+// How one check digit is computed: rule letters, modulus and weight row (1 to 14).
 struct RegraDigito {
   const char* regra;
   int modulo;
@@ -82,7 +85,7 @@ const FormatoIE kFormatos[] = {
     {"PB", Escolha::Unico, "1 6 d d d d d d X", kE111, kNenhum, 0, 0},
     {"PR", Escolha::Unico, "d d d d d d d d X Y", {"E", 11, 9}, {"E", 11, 8}, 0, 0},
     {"PE", Escolha::PorTamanho, "1 8 [1-9] d d d d d d d d d d X", {"E", 11, 7}, kNenhum, 0, 1},
-    {"PE", Escolha::PorTamanho, "d d d d d d d X Y", {"E", 11, 9}, {"E", 11, 7}, 0, 0},
+    {"PE", Escolha::PorTamanho, "d d d d d d d X Y", {"E", 11, 14}, {"E", 11, 7}, 0, 0},
     {"PI", Escolha::Unico, "1 9 d d d d d d X", kE111, kNenhum, 0, 0},
     {"RJ", Escolha::Unico, "{1,7,8,9} d d d d d d X", {"E", 11, 8}, kNenhum, 0, 0},
     {"RN", Escolha::PorTamanho, "2 0 d d d d d d X", {"BD", 11, 1}, kNenhum, 0, 0},
@@ -153,7 +156,7 @@ bool Aceita(const Posicao& p, char c) {
 bool Tem(const char* regra, char letra) { return std::string(regra).find(letra) != std::string::npos; }
 
 // One check digit over the registration `doc` (all of its characters, by position from the
-// right), steps 9.1 to 9.3 of Part 6.2.
+// right).
 int CalculaDigito(const std::string& doc, const RegraDigito& regra, int dez_da, int onze_da) {
   const int* pesos = kPesos[regra.linha - 1];
   long long soma = 0, dezenas = 0;

@@ -1,4 +1,4 @@
-// Part 6.2: UF, cheque, PIS, CEP, card number, SUFRAMA and GTIN.
+// UF, cheque, PIS, CEP, card number, SUFRAMA and GTIN.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -199,7 +199,7 @@ TEST(ValCEP, ComplementoTrimmedAndStoredBack) {
 TEST(ValCartao, Table) {
   ChecaTabela(T::docCartaoCredito,
               {
-                  // Published test numbers of the card networks (even lengths).
+                  // Published test numbers of the card networks.
                   {"4111111111111111", ""},
                   {"4111 1111 1111 1111", "Cartão deve ter apenas Números"},
                   {"4111-1111-1111-1111", ""},
@@ -208,10 +208,17 @@ TEST(ValCartao, Table) {
                   {"6011111111111117", ""},
                   {"4111111111111112", "Numero do Cartão Inválido."},
                   {"4111111111111112", "Numero do Cartão Inválido... Dígito calculado: 1", Exibe()},
-                  // An odd length: the factor 2 falls on the first character, one off the usual
-                  // doubling, so the American Express test number is refused.
-                  {"378282246310005", "Numero do Cartão Inválido... Dígito calculado: 3", Exibe()},
-                  {"378282246310003", ""},
+                  // Odd lengths (American Express): the doubling counts from the check digit.
+                  {"378282246310005", ""},
+                  {"371449635398431", ""},
+                  {"378734493671000", ""},
+                  {"378282246310003", "Numero do Cartão Inválido... Dígito calculado: 5", Exibe()},
+                  {"371449635398432", "Numero do Cartão Inválido."},
+                  {"371449635398432", "Numero do Cartão Inválido... Dígito calculado: 1", Exibe()},
+                  {"4222222222222", ""},  // 13-digit Visa
+                  {"4222222222223", "Numero do Cartão Inválido... Dígito calculado: 2", Exibe()},
+                  {"059", ""},  // 5*2 = 10 -> 1, 0 undoubled -> 9
+                  {"509", "Numero do Cartão Inválido... Dígito calculado: 5", Exibe()},
                   {"0", ""},
                   {"5", "Numero do Cartão Inválido... Dígito calculado: 0", Exibe()},
                   {"18", ""},  // 1*2 = 2 -> 8
@@ -243,7 +250,7 @@ TEST(ValGTIN, Table) {
   const std::string kDigitos = "Código GTIN inválido, o código GTIN deve conter somente números.";
   const std::string kTamanho = "Código GTIN inválido, o código GTIN deve ter 8, 12, 13 ou 14 caracteres.";
   ChecaTabela(T::docGTIN, {
-                              {"7891000100103", ""},   // Part 6.2's example (GTIN-13)
+                              {"7891000100103", ""},   // GTIN-13
                               {"4006381333931", ""},   // GS1's EAN-13 example
                               {"1234567890128", ""},
                               {"96385074", ""},        // GS1's GTIN-8 example

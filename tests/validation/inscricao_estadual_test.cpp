@@ -1,4 +1,4 @@
-// Part 6.2: state registrations (docInscEst) for every state and format.
+// State registrations (docInscEst) for every state and format.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -219,7 +219,7 @@ TEST(ValInscEstadual, GoiasTenGivesOneInItsRange) {
 }
 
 TEST(ValInscEstadual, SaoPauloRural) {
-  // Part 6.2's example: weighted sum 91, remainder 3 equals the 10th character.
+  // Published example: weighted sum 91, remainder 3 equals the 10th character.
   auto r = Valida(T::docInscEst, "P011004243002", UF("SP"));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.digito, "3");
@@ -241,12 +241,54 @@ TEST(ValInscEstadual, ExpectedDigitIsTheLastComputed) {
   EXPECT_EQ(r.digito, "");
 }
 
-TEST(ValInscEstadual, PernambucoNineDigitsFirstWeightAsSpecified) {
-  // Part 6.2 computes the first check digit of the 9-character PE format with weight row 9,
-  // whose weight for the first character is 2 (the state's published rule has 8). Numbers
-  // starting with 0 are unaffected; this one, valid under the state's rule, is refused.
-  EXPECT_TRUE(Valida(T::docInscEst, "0321418-40", UF("PE")).ok);
-  auto r = Valida(T::docInscEst, "1234567-97", UF("PE", true));
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.erro, Inv("PE", "Dígito verificador inválido... Calculado: 4"));
+// PE 9-digit: the first check digit weighs the base 8 down to 2. Row 9 (PR) would weigh the
+// first character 2, which only agrees with this when that character is 0.
+TEST(ValInscEstadual, PernambucoNineDigits) {
+  ChecaIE({
+      {"PE", "0321418-40", ""},  // published example
+      {"PE", "1234567-97", ""},  // computed with the published rule; 1234567-47 with weight 2
+      {"PE", "9876543-49", ""},
+      {"PE", "5000001-23", ""},
+      {"PE", "0321418-41", Inv("PE", "Dígito verificador inválido... Calculado: 0"), false, true},
+      {"PE", "0321418-30", Inv("PE", "Dígito verificador inválido... Calculado: 4"), false, true},
+      {"PE", "1234567-47", Inv("PE", "Dígito verificador inválido... Calculado: 9"), false, true},
+      {"PE", "1234567-98", Inv("PE", "Dígito verificador inválido... Calculado: 7"), false, true},
+      {"PE", "9876543-48", Inv("PE", "Dígito verificador inválido.")},
+  });
+}
+
+// Against an independent computation of the published rule: every valid number is accepted
+// and every other digit pair refused, whatever the first character.
+TEST(ValInscEstadual, PernambucoNineDigitsMatchPublishedRule) {
+  auto digito = [](const std::string& s, int peso) {
+    int soma = 0;
+    for (char c : s) soma += (c - '0') * peso--;
+    const int r = 11 - soma % 11;
+    return static_cast<char>('0' + (r >= 10 ? 0 : r));
+  };
+  unsigned semente = 12345;
+  for (int n = 0; n < 200; ++n) {
+    semente = semente * 1103515245u + 12345u;
+    std::string base = std::to_string(semente % 10000000u);
+    base = std::string(7 - base.size(), '0') + base;
+    const char x = digito(base, 8);
+    const char y = digito(base + x, 9);
+    const std::string valido = base + x + y;
+    SCOPED_TRACE(valido);
+    EXPECT_TRUE(Valida(T::docInscEst, valido, UF("PE")).ok);
+    for (char cx = '0'; cx <= '9'; ++cx) {
+      for (char cy = '0'; cy <= '9'; ++cy) {
+        if (cx == x && cy == y) continue;
+        EXPECT_FALSE(Valida(T::docInscEst, base + cx + cy, UF("PE")).ok) << cx << cy;
+      }
+    }
+  }
+}
+
+// PR keeps row 9: the first character of its 8-digit base weighs 3.
+TEST(ValInscEstadual, ParanaUnaffectedByPernambucoRow) {
+  ChecaIE({
+      {"PR", "123.45678-50", ""},
+      {"PR", "923.45678-50", Inv("PR", "Dígito verificador inválido... Calculado: 3"), false, true},
+  });
 }

@@ -110,6 +110,24 @@ TEST(ValPropriedade, Cartao) {
   for (int n = 0; n < 300; ++n) PropriedadeUmDigito(T::docCartaoCredito, Digitos(tam(Rng())));
 }
 
+// Against an independent Luhn, which doubles every second digit from the right.
+TEST(ValPropriedade, CartaoLuhnDeReferencia) {
+  auto luhn = [](const std::string& n) {
+    int soma = 0;
+    for (size_t i = 0; i < n.size(); ++i) {
+      int d = n[n.size() - 1 - i] - '0';
+      if (i % 2 == 1) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
+      soma += d;
+    }
+    return soma % 10 == 0;
+  };
+  std::uniform_int_distribution<int> tam(1, 19);
+  for (int n = 0; n < 2000; ++n) {
+    const std::string num = Digitos(tam(Rng()));
+    EXPECT_EQ(Valida(T::docCartaoCredito, num).ok, luhn(num)) << num;
+  }
+}
+
 TEST(ValPropriedade, Suframa) {
   std::uniform_int_distribution<int> tam(0, 4);
   // Characters after the 9th are not examined, so they may follow the check digit.
