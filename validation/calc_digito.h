@@ -1,4 +1,4 @@
-// TCalcDigito: weighted modulo-11 check digit (Part 6.1).
+// TCalcDigito: weighted modulo-11 check digit.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ class TCalcDigito {
   int32_t PesoFinal = 9;        // last weight before the weights start over
   int32_t DigitoResultante = 0; // the computed digit, 0 to 9
 
-  // Extension for the alphanumeric CNPJ (not in Part 6.1): when true, an upper-case letter
+  // For the alphanumeric CNPJ: when true, an upper-case letter
   // A-Z is worth its ASCII code minus 48 (A = 17 ... Z = 42) instead of 0. Digits are worth
   // their value either way; every other character is worth 0. Off by default; the CNPJ
   // check switches it on for its own computation only.

@@ -1,5 +1,5 @@
-// TValidador core: properties, normalisation, Validar, and the CPF and CNPJ checks (Part 6.1).
-// The other kinds are in documentos.cpp and inscricao_estadual.cpp (Part 6.2).
+// TValidador core: properties, normalisation, Validar, and the CPF and CNPJ checks.
+// The other kinds are in documentos.cpp and inscricao_estadual.cpp.
 #include "validador.h"
 
 #include "texto.h"
@@ -101,8 +101,8 @@ void TValidador::ChecaCNPJ() {
   std::string& doc = documento_normalizado_;
   if (ajustar_tamanho_) doc = AjustaEsquerda(doc, 14);
 
-  // Part 6.1 accepts 14 digits only; since the alphanumeric CNPJ (July 2026) the first 12
-  // positions may also hold A-Z. Anything else keeps the Part's message.
+  // Since the alphanumeric CNPJ (July 2026) the first 12
+  // positions may also hold A-Z. Anything else keeps the usual message.
   if (!FormatoCNPJ(doc)) {
     ultimo_erro_ = "CNPJ deve ter 14 dígitos. (Apenas números)";
     return;

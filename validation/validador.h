@@ -1,4 +1,4 @@
-// TValidador: Brazilian document validator (Parts 6.1 and 6.2).
+// TValidador: Brazilian document validator.
 //
 // Takes a document as typed (with punctuation), normalises it, runs the check of its
 // configured kind and reports the outcome as a boolean, a message (UltimoErro), the optional
@@ -53,7 +53,7 @@ class TValidador : public TValComponent {
   TValidador(const TValidador&) = delete;
   TValidador& operator=(const TValidador&) = delete;
 
-  // --- Published properties, in the Part's order ---
+  // --- Published properties ---
   TValTipoDocto TipoDocto() const { return tipo_docto_; }
   void SetTipoDocto(TValTipoDocto v) { tipo_docto_ = v; }
 

@@ -285,7 +285,7 @@ TEST(ValGTIN, ExpectedDigitOnlyOnFailure) {
 TEST(ValGTIN, DigitoGTIN) {
   TValidador v;
   EXPECT_EQ(v.DigitoGTIN("789100010010"), "3");
-  EXPECT_EQ(v.DigitoGTIN("0789100010010"), "3");  // the Part's padded form
+  EXPECT_EQ(v.DigitoGTIN("0789100010010"), "3");  // the padded form
   EXPECT_EQ(v.DigitoGTIN("9638507"), "4");
   EXPECT_EQ(v.DigitoGTIN("03600029145"), "2");
   EXPECT_EQ(v.DigitoGTIN("1001234567890"), "2");

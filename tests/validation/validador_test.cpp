@@ -1,4 +1,4 @@
-// Part 6.1: TValidador's properties, normalisation, Validar, and the CNPJ and CPF checks;
+// TValidador's properties, normalisation, Validar, and the CNPJ and CPF checks;
 // TCalcDigito; and the alphanumeric CNPJ (issue 4).
 #include <gtest/gtest.h>
 
@@ -286,7 +286,7 @@ TEST(ValValidador, WindowConfigurationRaisesNothing) {
 TEST(ValCNPJ, Table) {
   const std::string kForma = "CNPJ deve ter 14 dígitos. (Apenas números)";
   const std::vector<Caso> casos = {
-      // Part 6.1's edge cases.
+      // Edge cases.
       {"11.222.333/0001-81", ""},
       {"11222333000181", ""},
       {"11.222.333/0001-82", "CNPJ inválido."},
@@ -386,7 +386,7 @@ TEST(ValCNPJAlfanumerico, LetterValues) {
   EXPECT_TRUE(Valida(T::docCNPJ, "A0000000000032").ok);
 }
 
-TEST(ValCNPJAlfanumerico, ShapeKeepsThePartsMessage) {
+TEST(ValCNPJAlfanumerico, ShapeKeepsTheUsualMessage) {
   const std::string kForma = "CNPJ deve ter 14 dígitos. (Apenas números)";
   for (const char* doc : {"12ABC34501DE3A",   // letters in the check digits
                           "12ABC34501DEA5",

@@ -1,4 +1,4 @@
-// validador: checks Brazilian documents from the command line with TValidador (Parts 6.1, 6.2).
+// validador: checks Brazilian documents from the command line with TValidador.
 //
 //   validador KIND [options] [DOCUMENT...]
 //
