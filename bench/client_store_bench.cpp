@@ -60,6 +60,8 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 struct TSummary {
   std::vector<double> seconds, cpu;
   long peakKiB = 0;  // the largest seen
@@ -116,7 +118,10 @@ int main(int argc, char** argv) {
   TSummary summaries[4];
   // A first round warms the server's caches; its figures are dropped.
   for (int round = -1; round < s.repeat; ++round) {
-    for (int k = 0; k < 4; ++k) {
+    // Every other round the C connector goes first, so neither side always
+    // follows the other's run.
+    for (int step = 0; step < 4; ++step) {
+      const int k = round % 2 == 0 ? step : step ^ 1;
       const TConfig& c = configs[k];
       TBenchMeasurement m =
           InChild([&] { return c.ours ? RunWireClient(s, c.compress) : RunConnector(s, c.compress); });
@@ -132,19 +137,22 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("store and walk %ld rows (10 columns, some NULL), median of %d runs each\n\n", s.rows, s.repeat);
-  std::printf("%-24s %9s %9s %9s %12s %8s\n", "", "wall ms", "cpu ms", "peak MiB", "bytes", "nulls");
+  std::printf("store and walk %ld rows (10 columns, some NULL), %d runs each: median and best\n\n", s.rows, s.repeat);
+  std::printf("%-24s %9s %9s %9s %9s %9s %12s %8s\n", "", "wall ms", "best", "cpu ms", "best", "peak MiB", "bytes",
+              "nulls");
   for (int k = 0; k < 4; ++k) {
     const TSummary& x = summaries[k];
-    std::printf("%-24s %9.1f %9.1f %9.1f %12lld %8lld\n", configs[k].name, Median(x.seconds) * 1000,
-                Median(x.cpu) * 1000, x.peakKiB / 1024.0, x.last.bytes, x.last.nulls);
+    std::printf("%-24s %9.1f %9.1f %9.1f %9.1f %9.1f %12lld %8lld\n", configs[k].name, Median(x.seconds) * 1000,
+                Best(x.seconds) * 1000, Median(x.cpu) * 1000, Best(x.cpu) * 1000, x.peakKiB / 1024.0, x.last.bytes,
+                x.last.nulls);
   }
   std::printf("\n");
   for (int k = 0; k < 4; k += 2) {
     const TSummary &ours = summaries[k], &theirs = summaries[k + 1];
-    std::printf("%-11s ours / C connector: wall time %.2f, cpu time %.2f, peak memory %.2f\n",
+    std::printf("%-11s ours / C connector: wall time %.2f (best %.2f), cpu time %.2f (best %.2f), peak memory %.2f\n",
                 configs[k].compress ? "compressed" : "plain", Median(ours.seconds) / Median(theirs.seconds),
-                Median(ours.cpu) / Median(theirs.cpu),
+                Best(ours.seconds) / Best(theirs.seconds), Median(ours.cpu) / Median(theirs.cpu),
+                Best(ours.cpu) / Best(theirs.cpu),
                 theirs.peakKiB ? static_cast<double>(ours.peakKiB) / static_cast<double>(theirs.peakKiB) : 0.0);
   }
   for (int k = 1; k < 4; ++k) {

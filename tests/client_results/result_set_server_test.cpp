@@ -335,17 +335,23 @@ TEST_P(ResultSets, RowsExchangeTheirValues) {
   EXPECT_EQ(rows[0].ValueAt(1), nullptr);
 }
 
-TEST_P(ResultSets, StoredResultOutlivesItsClient) {
+TEST_P(ResultSets, ResultsOutliveTheirClient) {
   auto client = std::make_unique<TMysqlClient>();
   client->SetCompress(GetParam());
   ASSERT_TRUE(client->RealConnect(server_->host, server_->user, server_->password, "", server_->port, "", true, 0));
   bool ok = false;
   auto r = client->Query("SELECT 'kept' AS v", true, ok);
   ASSERT_TRUE(r);
-  client.reset();
+  auto stream = client->Query("SELECT 1 UNION ALL SELECT 2", false, ok);
+  ASSERT_TRUE(stream);
+  client.reset();  // detaches the stream
   EXPECT_STREQ(r->ValueAt(0), "kept");
   r->Next();
   EXPECT_TRUE(r->Eof());
+  stream->Next();
+  EXPECT_TRUE(stream->Eof());
+  EXPECT_EQ(stream->State(), -1);
+  stream.reset();
 }
 
 TEST_P(ResultSets, ColumnDescriptionsAndFlags) {

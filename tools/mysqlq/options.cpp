@@ -42,7 +42,7 @@ enum class TArgument { none, required, attachedOnly };
 
 using TApply = std::function<bool(TQueryToolOptions&, const std::optional<std::string>&, std::string&)>;
 
-struct TOptionSpec {
+struct TOptionRule {
   std::vector<std::string_view> longNames;
   char shortName;
   TArgument argument;
@@ -85,8 +85,8 @@ TApply Number(int TQueryToolOptions::*field, int low, int high, const char* what
   };
 }
 
-const std::vector<TOptionSpec>& OptionTable() {
-  static const std::vector<TOptionSpec> table = {
+const std::vector<TOptionRule>& OptionTable() {
+  static const std::vector<TOptionRule> table = {
       {{"host"}, 'h', TArgument::required, Text(&TQueryToolOptions::host)},
       {{"port"}, 'P', TArgument::required, Number(&TQueryToolOptions::port, 1, 65535, "port")},
       {{"user"}, 'u', TArgument::required, Text(&TQueryToolOptions::user)},
@@ -129,16 +129,16 @@ const std::vector<TOptionSpec>& OptionTable() {
   return table;
 }
 
-const TOptionSpec* FindLong(std::string_view name) {
-  for (const TOptionSpec& spec : OptionTable())
-    for (std::string_view candidate : spec.longNames)
-      if (candidate == name) return &spec;
+const TOptionRule* FindLong(std::string_view name) {
+  for (const TOptionRule& rule : OptionTable())
+    for (std::string_view candidate : rule.longNames)
+      if (candidate == name) return &rule;
   return nullptr;
 }
 
-const TOptionSpec* FindShort(char name) {
-  for (const TOptionSpec& spec : OptionTable())
-    if (spec.shortName == name) return &spec;
+const TOptionRule* FindShort(char name) {
+  for (const TOptionRule& rule : OptionTable())
+    if (rule.shortName == name) return &rule;
   return nullptr;
 }
 
@@ -153,40 +153,40 @@ bool ParseQueryToolOptions(int argc, char** argv, TQueryToolOptions& o, std::str
       // --name, --name=value, or --name value for options that need one.
       const std::size_t eq = arg.find('=');
       const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      const TOptionSpec* spec = FindLong(name);
-      if (!spec) {
+      const TOptionRule* rule = FindLong(name);
+      if (!rule) {
         error = "unknown option '--" + name + "'";
         return false;
       }
       std::optional<std::string> value;
       if (eq != std::string::npos) value = arg.substr(eq + 1);
-      if (spec->argument == TArgument::none && value) {
+      if (rule->argument == TArgument::none && value) {
         error = "option '--" + name + "' takes no argument";
         return false;
       }
-      if (spec->argument == TArgument::required && !value) {
+      if (rule->argument == TArgument::required && !value) {
         if (i + 1 >= argc) {
           error = "option '--" + name + "' requires an argument";
           return false;
         }
         value = argv[++i];
       }
-      if (!spec->apply(o, value, error)) return false;
+      if (!rule->apply(o, value, error)) return false;
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') {
       // -x flags may be grouped (-CN); a value is attached (-uroot) or follows (-u root).
       for (std::size_t k = 1; k < arg.size(); ++k) {
-        const TOptionSpec* spec = FindShort(arg[k]);
-        if (!spec) {
+        const TOptionRule* rule = FindShort(arg[k]);
+        if (!rule) {
           error = std::string("unknown option '-") + arg[k] + "'";
           return false;
         }
         std::optional<std::string> value;
-        if (spec->argument != TArgument::none) {
+        if (rule->argument != TArgument::none) {
           if (k + 1 < arg.size()) {
             value = arg.substr(k + 1);
-          } else if (spec->argument == TArgument::required) {
+          } else if (rule->argument == TArgument::required) {
             if (i + 1 >= argc) {
               error = std::string("option '-") + arg[k] + "' requires an argument";
               return false;
@@ -195,7 +195,7 @@ bool ParseQueryToolOptions(int argc, char** argv, TQueryToolOptions& o, std::str
           }
           k = arg.size();
         }
-        if (!spec->apply(o, value, error)) return false;
+        if (!rule->apply(o, value, error)) return false;
       }
       continue;
     }
