@@ -49,12 +49,17 @@ bool TMysqlClient::ReadFieldDescriptions(int columnCount) {
   return true;
 }
 
-std::unique_ptr<TMysqlResult> TMysqlClient::StoreResult() {
-  if (fields_.empty()) return nullptr;
+bool TMysqlClient::ResultPending() {
+  if (fields_.empty()) return false;  // the statement had no rows
   if (status_ != statusGetResult) {
     SetClientError(CR_COMMANDS_OUT_OF_SYNC);
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<TMysqlResult> TMysqlClient::StoreResult() {
+  if (!ResultPending()) return nullptr;
   std::unique_ptr<TMysqlResult> result;
   try {
     result.reset(new TMysqlResult(nullptr, true, std::move(fields_)));
@@ -121,11 +126,7 @@ std::unique_ptr<TMysqlResult> TMysqlClient::StoreResult() {
 }
 
 std::unique_ptr<TMysqlResult> TMysqlClient::UseResult() {
-  if (fields_.empty()) return nullptr;
-  if (status_ != statusGetResult) {
-    SetClientError(CR_COMMANDS_OUT_OF_SYNC);
-    return nullptr;
-  }
+  if (!ResultPending()) return nullptr;
   std::unique_ptr<TMysqlResult> result;
   try {
     result.reset(new TMysqlResult(this, false, std::move(fields_)));

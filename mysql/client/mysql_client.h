@@ -121,6 +121,8 @@ class TMysqlClient {
 
   // Result reading (client_results.cpp).
   bool ReadFieldDescriptions(int columnCount);
+  // True when column descriptions wait for their rows; 2014 when not in step.
+  bool ResultPending();
   std::unique_ptr<TMysqlResult> StoreResult();
   std::unique_ptr<TMysqlResult> UseResult();
 
