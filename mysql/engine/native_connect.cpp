@@ -6,6 +6,7 @@
 #include "mysql/client/mysql_result.h"
 #include "mysql/client/mysql_vio.h"
 #include "mysql/engine/engine_errors.h"
+#include "mysql/engine/native_dataset.h"
 #include "mysql/engine/server_version.h"
 #include "mysql/monitor/monitor_hook.h"
 #include "platform/db_errors.h"
@@ -226,4 +227,16 @@ int TNativeConnect::GetCharacterSet() {
     }
   }
   return CharsetIdFromName(databaseCharset);
+}
+
+TNativeDataSet* TNativeConnect::CreateTableCursor(std::string_view tableName, std::string_view indexName,
+                                                  std::int32_t offset, std::int32_t limit) {
+  Connect();
+  auto cursor = std::make_unique<TNativeDataSet>(this, tableName, indexName, offset, limit, &OpenCursors);
+  cursor->Open();
+  return cursor.release();
+}
+
+std::unique_ptr<TNativeDataSet> TNativeConnect::CreateStatementCursor() {
+  return std::make_unique<TNativeDataSet>(this, "", "", 0, -1, nullptr);
 }

@@ -17,6 +17,8 @@
 #include "platform/object.h"
 #include "platform/string_list.h"
 
+class TNativeDataSet;
+
 // The longest table or index name the engine keeps.
 inline constexpr std::size_t kMaxTableNameLength = 260;
 
@@ -66,6 +68,14 @@ class TNativeConnect : public TObject, public TMonitoredConnection {
   // derives from TOpenCursor): engInvalidParameter for an empty name or no open cursor,
   // engNoSuchTable with the name as text when none matches.
   TOpenCursor* FindOpenCursor(std::string_view tableName) const;
+
+  // Connects, creates a table cursor registered in OpenCursors (which owns it) and opens
+  // it. Names are cut to 260 characters. A cursor that fails to open is freed.
+  TNativeDataSet* CreateTableCursor(std::string_view tableName, std::string_view indexName, std::int32_t offset,
+                                    std::int32_t limit);
+  // An unopened cursor without a limit, owned by the caller and not registered; it is
+  // given SQL text later.
+  std::unique_ptr<TNativeDataSet> CreateStatementCursor();
 
   // The built-in code-page id of the database character set (0 when it has none). When the
   // server's character set differs, the session is switched to the database's.

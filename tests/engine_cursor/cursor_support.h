@@ -1,0 +1,94 @@
+// Helpers of the cursor tests: a connected engine connection, statements run on a
+// separate plain client, and typed access to the values inside a record buffer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mysql/client/mysql_client.h"
+#include "mysql/client/mysql_result.h"
+#include "mysql/engine/engine_errors.h"
+#include "mysql/engine/native_connect.h"
+#include "mysql/engine/native_dataset.h"
+#include "mysql/engine/record_layout.h"
+#include "platform/string_list.h"
+#include "test_server.h"
+
+namespace curtest {
+
+inline std::unique_ptr<TNativeConnect> Connected(const testsupport::TestServer& srv) {
+  TStringList params;
+  params.Add("Host=" + srv.host);
+  params.Add("Port=" + std::to_string(srv.port));
+  params.Add("UID=" + srv.user);
+  params.Add("PWD=" + srv.password);
+  params.Add("DatabaseName=" + srv.database);
+  params.Add("TIMEOUT=10");
+  auto connection = std::make_unique<TNativeConnect>(0);
+  connection->LoadParams(params);
+  connection->Connect();
+  return connection;
+}
+
+// Runs statements (one per string) on the connection, failing the test on an error.
+inline void RunSql(TNativeConnect& connection, const std::vector<std::string>& statements) {
+  for (const std::string& sql : statements) {
+    std::int64_t affected = 0;
+    ASSERT_NO_THROW(connection.ExecuteDirect(sql, affected)) << sql;
+  }
+}
+
+// The engine error code a call raises; 0 when it raises none.
+template <typename Call>
+TEngineResult EngineCode(Call call) {
+  try {
+    call();
+  } catch (const EmySQLException& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+// A record buffer of the cursor's size.
+inline std::vector<std::uint8_t> NewRecord(TNativeDataSet& cursor) {
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(cursor.RecordBufferSize()), 0xCC);
+}
+
+inline std::uint8_t Presence(TNativeDataSet& cursor, const std::vector<std::uint8_t>& record, int field) {
+  return record[FieldStart(cursor.FieldAt(field).Descriptor)];
+}
+
+template <typename T>
+T Raw(TNativeDataSet& cursor, const std::vector<std::uint8_t>& record, int field) {
+  T value{};
+  std::memcpy(&value, record.data() + FieldStart(cursor.FieldAt(field).Descriptor) + 1, sizeof value);
+  return value;
+}
+
+inline std::string RawText(TNativeDataSet& cursor, const std::vector<std::uint8_t>& record, int field) {
+  return reinterpret_cast<const char*>(record.data() + FieldStart(cursor.FieldAt(field).Descriptor) + 1);
+}
+
+inline bool IsNullIn(TNativeDataSet& cursor, const std::vector<std::uint8_t>& record, int field) {
+  return NullIndicatorSet(record.data() + cursor.FieldAt(field).Descriptor.NullOffset);
+}
+
+inline std::int32_t BookmarkOf(TNativeDataSet& cursor, const std::vector<std::uint8_t>& record) {
+  return BookmarkRowIndex(record.data() + cursor.BookmarkOffset());
+}
+
+// Field number of a column name.
+inline int FieldNo(TNativeDataSet& cursor, const std::string& name) {
+  for (int k = 1; k <= cursor.FieldCount(); ++k) {
+    if (cursor.FieldAt(k).FieldName() == name) return k;
+  }
+  ADD_FAILURE() << "no field " << name;
+  return 1;
+}
+
+}  // namespace curtest
