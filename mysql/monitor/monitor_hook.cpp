@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "mysql/monitor/shared_memory_publisher.h"
+
 namespace {
 
 // Plain atomics and a mutex with trivial destruction: they stay usable while other
@@ -16,11 +18,23 @@ struct TMonitorShutdownAtExit {
 
 }  // namespace
 
-TMySQLMonitorHook::TMySQLMonitorHook() = default;
+TMySQLMonitorHook::TMySQLMonitorHook() {
+  try {
+    publisher_ = std::make_unique<TSharedMemoryPublisher>();
+  } catch (...) {
+    // Without the shared objects the program runs untraced; it says nothing about it.
+    SetEnabled(false);
+  }
+}
 
 TMySQLMonitorHook::~TMySQLMonitorHook() {
   std::lock_guard lock(publisherLock_);
-  if (publisher_) publisher_->Stop();
+  if (publisher_) publisher_->Finish();
+}
+
+TMonitorPublisher* TMySQLMonitorHook::Publisher() const {
+  std::lock_guard lock(publisherLock_);
+  return publisher_.get();
 }
 
 bool TMySQLMonitorHook::Initialized() const {

@@ -1,6 +1,6 @@
 // The process-wide SQL monitor hook that the engine reports its database events to,
-// and MonitorHook(), which hands it out. Without an attached publisher the hook
-// reports no monitor and sends nothing.
+// and MonitorHook(), which hands it out. The hook publishes through the shared
+// memory that monitor applications read; without a publisher it sends nothing.
 #pragma once
 
 #include <atomic>
@@ -15,7 +15,10 @@
 
 class TMySQLMonitorHook : public TObject {
  public:
+  // Creates or opens the shared objects and attaches their writer; when that fails the
+  // hook stays switched off.
   TMySQLMonitorHook();
+  // Traces still queued go out to attached monitors within a bounded wait.
   ~TMySQLMonitorHook() override;
 
   // Each sends a trace only while the hook is enabled, a monitor is attached and
@@ -32,8 +35,10 @@ class TMySQLMonitorHook : public TObject {
   virtual void TraceRollback(const TMonitoredConnection& connection, bool succeeded);
 
   bool Enabled() const { return enabled_; }
-  // A publisher is attached.
+  // A publisher is attached (the shared objects are open).
   bool Initialized() const;
+  // The attached channel, for inspection; nullptr when none.
+  TMonitorPublisher* Publisher() const;
   // Switching off stops the publisher for good.
   void SetEnabled(bool value);
   // Attached monitor applications; 0 without a publisher.

@@ -1,5 +1,6 @@
 // A trace record and the channel that carries trace records to monitor applications
-// (the shared-memory writer). The hook sends through the channel it has been given.
+// (the shared-memory writer, which the hook attaches when it is created; tests may
+// attach their own). The hook sends through the channel it has been given.
 #pragma once
 
 #include <cstdint>
@@ -38,4 +39,7 @@ class TMonitorPublisher {
   virtual void Publish(TMySQLTraceObject trace) = 0;
   // Stops sending for good (the hook was switched off); queued traces may be dropped.
   virtual void Stop() {}
+  // Stops sending at program end; traces already queued still go out, within a
+  // bounded wait.
+  virtual void Finish() { Stop(); }
 };

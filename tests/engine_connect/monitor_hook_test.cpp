@@ -31,7 +31,7 @@ TEST(MonitorHook, OneHookPerProcessWithoutMonitorByDefault) {
   ASSERT_NE(hook, nullptr);
   EXPECT_EQ(MonitorHook(), hook);
   EXPECT_TRUE(hook->Enabled());
-  EXPECT_FALSE(hook->Initialized());
+  EXPECT_TRUE(hook->Initialized());  // the shared objects are open
   EXPECT_EQ(hook->MonitorCount(), 0);
   FakeConnection connection;
   EXPECT_NO_THROW(hook->TraceConnect(connection, true));

@@ -1,0 +1,102 @@
+#include "mysql/monitor/monitor_reader.h"
+
+#include <algorithm>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits in short steps so a caller's deadline is kept to the millisecond.
+bool WaitUntil(TNamedEvent& event, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (event.Wait(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(100)))) return true;
+    if (Clock::now() >= deadline) return false;
+  }
+}
+
+// Counts up from 0 at least, so a count a crashed peer left negative does not swallow ours.
+std::int32_t IncrementFromZero(std::atomic_ref<std::int32_t> counter) {
+  std::int32_t value = counter.load();
+  while (!counter.compare_exchange_weak(value, std::max(value, 0) + 1)) {
+  }
+  return std::max(value, 0) + 1;
+}
+
+// A text of the shared blocks, its length slot taken with a grain of salt: the slot is
+// written by other processes.
+std::string BlockText(const unsigned char* block, std::int32_t length, std::size_t room) {
+  const std::size_t size = length <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), room);
+  return std::string(reinterpret_cast<const char*>(block), size);
+}
+
+}  // namespace
+
+TMonitorReader::TMonitorReader(TTraceCategorySet wanted, const TMonitorObjectNames& names)
+    : memory_(names), wanted_(wanted) {
+  IncrementFromZero(memory_.MonitorCount());
+  // The switches count the readers wanting each category, so one reader leaving does
+  // not turn off what another still wants.
+  for (TTraceCategory category : kAllTraceCategories) {
+    if (wanted_.Has(category)) IncrementFromZero(memory_.Switch(category));
+  }
+  attached_ = true;
+}
+
+TMonitorReader::~TMonitorReader() { Detach(); }
+
+void TMonitorReader::Detach() {
+  if (!attached_) return;
+  attached_ = false;
+  if (ready_) {
+    ready_ = false;
+    DecrementToZero(memory_.ReaderCount());
+  }
+  for (TTraceCategory category : kAllTraceCategories) {
+    if (wanted_.Has(category)) DecrementToZero(memory_.Switch(category));
+  }
+  DecrementToZero(memory_.MonitorCount());
+}
+
+std::optional<TMySQLTraceObject> TMonitorReader::Next(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (attached_) {
+    // A writer counts off a reader that was too slow for it; we are still here.
+    if (memory_.MonitorCount().load() <= 0) IncrementFromZero(memory_.MonitorCount());
+    if (!ready_) {
+      if (!WaitUntil(memory_.WriteFinishedEvent(), deadline)) return std::nullopt;
+      ready_ = true;
+      if (IncrementFromZero(memory_.ReaderCount()) >= memory_.MonitorCount().load()) memory_.ReadEvent().Set();
+    }
+    if (!WaitUntil(memory_.WriteEvent(), deadline)) return std::nullopt;
+    TMySQLTraceObject record = CopyRecord();
+    // A writer that gave up on us may already be writing the next record.
+    const bool intact = memory_.WriteEvent().IsSet();
+    Finished();
+    const auto category = static_cast<unsigned>(record.Category);
+    if (intact && category < 5 && wanted_.Has(record.Category)) return record;
+  }
+  return std::nullopt;
+}
+
+void TMonitorReader::Finished() {
+  ready_ = false;
+  if (DecrementToZero(memory_.ReaderCount()) == 0) {
+    memory_.ReadEvent().Reset();
+    memory_.ReadFinishedEvent().Set();
+  }
+}
+
+TMySQLTraceObject TMonitorReader::CopyRecord() {
+  auto slot = [this](std::size_t offset) { return memory_.Int32At(offset).load(); };
+  TMySQLTraceObject record;
+  record.AppTitle = BlockText(memory_.Block(1), slot(kOffLengthTitle), kMonitorTitleRoom);
+  record.DatabaseText = BlockText(memory_.Block(2), slot(kOffLengthBlock2), kMonitorBlockSize);
+  record.EventText = BlockText(memory_.Block(3), slot(kOffLengthBlock3), kMonitorBlockSize);
+  record.StatementText = BlockText(memory_.Block(4), slot(kOffLengthBlock4), kMonitorBlockSize);
+  record.ErrorText = BlockText(memory_.Block(5), slot(kOffLengthBlock5), kMonitorBlockSize);
+  record.Moment = memory_.ReadMoment();
+  record.Succeeded = static_cast<std::uint8_t>(slot(kOffSucceeded));
+  record.Category = static_cast<TTraceCategory>(static_cast<std::uint8_t>(std::clamp(slot(kOffCategory), 0, 255)));
+  return record;
+}
