@@ -1,0 +1,184 @@
+// Opens the benchmark table through an engine cursor and reads every record with
+// GetNextRecord into a record buffer, against the wire client's plain store-and-walk
+// of the same rows in the same run. Every measurement runs in a forked process.
+//
+//   cursor_walk_bench [--rows N] [--repeat R] [-h host] [-P port] [-u user] [-p password] [-D database]
+//
+// Connection defaults come from TEST_MYSQL_HOST/PORT/USER/PASSWORD/DB.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "mysql/engine/engine_errors.h"
+#include "mysql/engine/native_connect.h"
+#include "mysql/engine/native_dataset.h"
+#include "mysql/engine/record_layout.h"
+#include "platform/string_list.h"
+#include "store_bench.h"
+
+namespace {
+
+std::string Env(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+template <typename Run>
+TBenchMeasurement InChild(Run run) {
+  TBenchMeasurement m;
+  int fds[2];
+  if (pipe(fds) != 0) return m;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const TBenchMeasurement result = run();
+    const ssize_t written = write(fds[1], &result, sizeof result);
+    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::size_t got = 0;
+  while (got < sizeof m) {
+    const ssize_t n = read(fds[0], reinterpret_cast<char*>(&m) + got, sizeof m - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (got != sizeof m) {
+    m = TBenchMeasurement{};
+    std::snprintf(m.error, sizeof m.error, "the measuring process failed");
+  }
+  return m;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+// Open (its "limit 0" probe, column listing and SELECT), then every record read into
+// one record buffer; rows and NULLs are counted from the buffer.
+TBenchMeasurement RunCursor(const TBenchSettings& s) {
+  TBenchMeasurement m;
+  TStringList params;
+  params.Add("Host=" + s.host);
+  params.Add("Port=" + std::to_string(s.port));
+  params.Add("UID=" + s.user);
+  params.Add("PWD=" + s.password);
+  params.Add("DatabaseName=" + s.database);
+  TNativeConnect connection(0);
+  try {
+    connection.LoadParams(params);
+    connection.Connect();
+  } catch (const std::exception& e) {
+    std::snprintf(m.error, sizeof m.error, "connect: %s", e.what());
+    return m;
+  }
+  Measure(m, [&] {
+    try {
+      TNativeDataSet* cursor = connection.CreateTableCursor("res_bench", "", 0, -1);
+      std::vector<std::uint8_t> record(static_cast<std::size_t>(cursor->RecordBufferSize()));
+      const int fields = cursor->FieldCount();
+      cursor->SetToBegin();
+      for (;;) {
+        try {
+          cursor->GetNextRecord(0, record.data(), nullptr);
+        } catch (const EmySQLException& e) {
+          if (e.ErrorCode == engAtEndOfTable) break;
+          throw;
+        }
+        ++m.rows;
+        for (int k = 1; k <= fields; ++k) {
+          if (NullIndicatorSet(record.data() + cursor->FieldAt(k).Descriptor.NullOffset)) ++m.nulls;
+        }
+      }
+      delete cursor;
+      return true;
+    } catch (const std::exception& e) {
+      std::snprintf(m.error, sizeof m.error, "cursor: %s", e.what());
+      return false;
+    }
+  });
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TBenchSettings s;
+  s.host = Env("TEST_MYSQL_HOST", s.host);
+  s.port = std::atoi(Env("TEST_MYSQL_PORT", std::to_string(s.port)).c_str());
+  s.user = Env("TEST_MYSQL_USER", s.user);
+  s.password = Env("TEST_MYSQL_PASSWORD", s.password);
+  s.database = Env("TEST_MYSQL_DB", s.database);
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i], value = argv[i + 1];
+    if (option == "--rows")
+      s.rows = std::max(1L, std::atol(value.c_str()));
+    else if (option == "--repeat")
+      s.repeat = std::max(1, std::atoi(value.c_str()));
+    else if (option == "-h")
+      s.host = value;
+    else if (option == "-P")
+      s.port = std::atoi(value.c_str());
+    else if (option == "-u")
+      s.user = value;
+    else if (option == "-p")
+      s.password = value;
+    else if (option == "-D")
+      s.database = value;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", option.c_str());
+      return 2;
+    }
+  }
+  if (!PrepareBenchTable(s)) return 1;
+
+  const char* names[] = {"store and walk", "cursor walk"};
+  std::vector<double> seconds[2], cpu[2];
+  long peakKiB[2] = {0, 0};
+  long long rows[2] = {0, 0}, nulls[2] = {0, 0};
+  // A first round warms the server; its figures are dropped. Rounds alternate who goes first.
+  for (int round = -1; round < s.repeat; ++round) {
+    for (int step = 0; step < 2; ++step) {
+      const int k = round % 2 == 0 ? step : 1 - step;
+      const TBenchMeasurement m = InChild([&] { return k == 0 ? RunWireClient(s, false) : RunCursor(s); });
+      if (!m.ok) {
+        std::fprintf(stderr, "%s: %s\n", names[k], m.error);
+        return 1;
+      }
+      if (round < 0) continue;
+      seconds[k].push_back(m.seconds);
+      cpu[k].push_back(m.cpuSeconds);
+      peakKiB[k] = std::max(peakKiB[k], m.peakKiB);
+      rows[k] = m.rows;
+      nulls[k] = m.nulls;
+    }
+  }
+  if (rows[0] != rows[1] || nulls[0] != nulls[1]) {
+    std::fprintf(stderr, "the two walks disagree: %lld/%lld rows, %lld/%lld nulls\n", rows[0], rows[1], nulls[0],
+                 nulls[1]);
+    return 1;
+  }
+
+  std::printf("read %ld rows (10 columns, some NULL), plain connection, %d runs each: median and best\n\n", s.rows,
+              s.repeat);
+  std::printf("%-16s %9s %9s %9s %9s %9s %9s\n", "", "wall ms", "best", "cpu ms", "best", "peak MiB", "nulls");
+  for (int k = 0; k < 2; ++k) {
+    std::printf("%-16s %9.1f %9.1f %9.1f %9.1f %9.1f %9lld\n", names[k], Median(seconds[k]) * 1000,
+                Best(seconds[k]) * 1000, Median(cpu[k]) * 1000, Best(cpu[k]) * 1000, peakKiB[k] / 1024.0, nulls[k]);
+  }
+  std::printf("\ncursor / store and walk: wall time %.2f (best %.2f), cpu time %.2f (best %.2f)\n",
+              Median(seconds[1]) / Median(seconds[0]), Best(seconds[1]) / Best(seconds[0]),
+              Median(cpu[1]) / Median(cpu[0]), Best(cpu[1]) / Best(cpu[0]));
+  return 0;
+}
