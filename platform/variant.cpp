@@ -272,7 +272,6 @@ TVariant Calculate(TArithmetic operation, const TVariant& left, const TVariant& 
 
 }  // namespace
 
-TVariant::TVariant(bool value) : type_(TVariantType::Boolean), bool_(value) {}
 TVariant::TVariant(double value) : type_(TVariantType::Double), double_(value) {}
 TVariant::TVariant(std::string text) : type_(TVariantType::String), text_(std::move(text)) {}
 TVariant::TVariant(std::string_view text) : type_(TVariantType::String), text_(text) {}
@@ -344,9 +343,20 @@ std::int64_t TVariant::AsInt64() const {
 }
 
 std::uint64_t TVariant::AsUInt64() const {
-  if (type_ == TVariantType::UInt64) return uint_;
-  const std::int64_t value = AsInt64();
-  if (value < 0) throw EVariantError("Integer out of range");
+  Int128 value = 0;
+  switch (type_) {
+    case TVariantType::UInt64: return uint_;
+    case TVariantType::Double:
+    case TVariantType::DateTime: value = RoundToInteger(double_); break;
+    case TVariantType::String: {
+      const auto number = ParseNumber(text_);
+      if (!number) RaiseNoConversion(*this, "an integer");
+      value = number->IsInteger ? number->Integer : RoundToInteger(number->Real);
+      break;
+    }
+    default: value = AsInt64(); break;
+  }
+  if (value < 0 || value > kUInt64Max) throw EVariantError("Integer out of range");
   return static_cast<std::uint64_t>(value);
 }
 

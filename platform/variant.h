@@ -25,7 +25,9 @@ class EVariantError : public EConvertError {
 class TVariant {
  public:
   TVariant() = default;  // empty
-  TVariant(bool value);
+  // A template, so that pointers do not slip in as Booleans.
+  template <std::same_as<bool> T>
+  TVariant(T value) : type_(TVariantType::Boolean), bool_(value) {}
   template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>)
   TVariant(T value) {

@@ -16,7 +16,8 @@ struct TFilterFieldData {
 };
 
 // Reads a value stored as records store it, by logical type:
-//   1 string      text up to its zero byte (or the end of the bytes)
+//   1 string      text up to its zero byte (or the end of the bytes), as stored: escaping it
+//                 for SQL would keep equality but shift '?' matches, partial lengths and order
 //   2 date        8-byte day-count double; the value is that date at now's time of day
 //   4 boolean     16-bit word, true when not 0
 //   5, 12         int16, uint16;  6, 13  int32, uint32;  18, 19  int64, uint64

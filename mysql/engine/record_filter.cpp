@@ -62,21 +62,25 @@ void TFilterList::DeactivateFilter(TmySQLFilter* filter) {
 
 bool TFilterList::PassesFilters(const unsigned char* record) {
   if (!filtersActive_) return true;
-  TFilterEvaluation evaluation;
-  evaluation.Record = record;
-  evaluation.Fields = &fieldReader_;
-  evaluation.Now = Now();
-  if (connectionCharset_) {
-    try {
-      evaluation.OemToAnsiTexts = connectionCharset_() != CharsetIdFromCodePage();
-    } catch (...) {
-      return false;
-    }
-  }
+  // Built for the first expression filter only: callbacks need neither clock nor character set.
+  std::optional<TFilterEvaluation> evaluation;
   // By position and with a fresh look each time: a callback may add or drop other filters.
   for (int i = 0; i < Count(); ++i) {
     TmySQLFilter* filter = Items(i);
-    if (filter->Active() && !filter->Evaluate(record, evaluation)) return false;
+    if (!filter->Active()) continue;
+    if (!evaluation && filter->Expression()) {
+      evaluation.emplace();
+      evaluation->Record = record;
+      evaluation->Fields = &fieldReader_;
+      evaluation->Now = Now();
+      try {
+        evaluation->OemToAnsiTexts =
+            connectionCharset_ && connectionCharset_() != CharsetIdFromCodePage();
+      } catch (...) {
+        return false;
+      }
+    }
+    if (!filter->Evaluate(record, evaluation ? *evaluation : TFilterEvaluation{})) return false;
   }
   return true;
 }
