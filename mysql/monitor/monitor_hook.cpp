@@ -1,5 +1,7 @@
 #include "mysql/monitor/monitor_hook.h"
 
+#include <pthread.h>
+
 #include <string>
 
 #include "mysql/monitor/shared_memory_publisher.h"
@@ -154,6 +156,10 @@ TMySQLMonitorHook* MonitorHook() {
   TMySQLMonitorHook* hook = gHook.load(std::memory_order_acquire);
   if (hook || gFinalizing.load()) return hook;
   std::lock_guard lock(gHookCreation);
+  // A forked child has no writer thread; it leaves the parent's hook alone (never
+  // joining a thread that is not there) and makes its own on first use.
+  static const int forkHandler = pthread_atfork(nullptr, nullptr, [] { gHook.store(nullptr); });
+  (void)forkHandler;
   hook = gHook.load(std::memory_order_acquire);
   if (!hook && !gFinalizing.load()) {
     hook = new TMySQLMonitorHook();

@@ -48,10 +48,9 @@ TMonitorReader::~TMonitorReader() { Detach(); }
 void TMonitorReader::Detach() {
   if (!attached_) return;
   attached_ = false;
-  if (ready_) {
-    ready_ = false;
-    DecrementToZero(memory_.ReaderCount());
-  }
+  // A reader leaving while ready takes its readiness back, as if it had read the record:
+  // a read event left set would let the next record start before the readers are ready.
+  if (ready_) Finished();
   for (TTraceCategory category : kAllTraceCategories) {
     if (wanted_.Has(category)) DecrementToZero(memory_.Switch(category));
   }

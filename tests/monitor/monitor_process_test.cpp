@@ -2,6 +2,7 @@
 // short-lived writer programs sharing one reader.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -133,6 +134,27 @@ TEST(MonitorViewer, TwoShortLivedWriterProgramsShareOneReader) {
   ASSERT_EQ(byTitle.size(), 2u);
   EXPECT_EQ(byTitle["writer-A"], (std::vector<std::string>{"A 0", "A 1", "A 2", "A 3", "A 4"}));
   EXPECT_EQ(byTitle["writer-B"], (std::vector<std::string>{"B 0", "B 1", "B 2", "B 3", "B 4"}));
+}
+
+TEST(MonitorViewer, ForkedChildTracesThroughAHookOfItsOwn) {
+  montest::Collector collector;
+  montest::SendMarker("mon-before-fork");
+  collector.Until("mon-before-fork");
+  ASSERT_TRUE(montest::Publisher().WriterRunning());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    SetApplicationTitle("forked");
+    montest::SendMarker("mon-from-child");
+    std::exit(0);  // a normal exit: the child's hook delivers and shuts down
+  }
+  int status = 0;
+  ASSERT_TRUE(montest::Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  montest::SendMarker("mon-after-fork");
+  const auto records = collector.Until("mon-after-fork");
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().StatementText, "mon-from-child");
+  EXPECT_EQ(records.back().AppTitle, "forked");
 }
 
 }  // namespace

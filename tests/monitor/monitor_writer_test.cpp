@@ -169,6 +169,20 @@ TEST(MonitorWriter, TextsArriveEscapedAndCut) {
   EXPECT_EQ(records[1].AppTitle, "test_monitor");
 }
 
+TEST(MonitorWriter, ReaderLeavingWhileReadyTakesItsReadinessBack) {
+  TSharedMonitorMemory& memory = montest::Publisher().Memory();
+  {
+    TMonitorReader reader;
+    EXPECT_FALSE(reader.Next(50ms));  // ready, waiting for a record that does not come
+    EXPECT_EQ(memory.ReaderCount().load(), 1);
+    EXPECT_TRUE(memory.ReadEvent().IsSet());
+  }
+  EXPECT_EQ(memory.ReaderCount().load(), 0);
+  EXPECT_EQ(memory.MonitorCount().load(), 0);
+  // Otherwise the next record would start before the next reader is ready, and be lost.
+  EXPECT_FALSE(memory.ReadEvent().IsSet());
+}
+
 TEST(MonitorWriter, SilentReaderIsDroppedWithoutHoldingUpDatabaseWork) {
   TSharedMonitorMemory& memory = montest::Publisher().Memory();
   // A reader that attached and then stopped answering.
