@@ -1,7 +1,6 @@
 #include "mysql/engine/filter_expression.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string>
 
