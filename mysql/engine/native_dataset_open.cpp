@@ -80,30 +80,30 @@ void TNativeDataSet::Execute() {
 
 void TNativeDataSet::Open() {
   if (Opened) Close();
-  if (!SelectPart.Lines().empty() || !StatementText.empty()) {
-    Execute();
-    SelectDefaultIndex();
-    ApplyLocalSort();
-  } else if (TableName.empty()) {
-    throw EmySQLException(engQueryEmpty);
-  } else {
-    // First open of a table cursor: learn the columns without fetching rows.
-    const bool backquotes = Connection->ServerVersionNumber >= kBackquoteVersion;
-    SelectPart.Clear();
-    SelectPart.Add("Select * from " + (backquotes ? BackquotedTable(TableName) : TableName));
-    LimitPart.Clear();
-    LimitPart.Add("limit 0");
-    Execute();
-    LimitPart.Clear();
-    if (Limit >= 0 || Offset > 0) {
-      LimitPart.Add("limit " + std::to_string(Offset) + ", " + (Limit >= 0 ? std::to_string(Limit) : kAllRows));
-    }
-    if (!OpenOrdered()) Execute();
-    ApplyLocalSort();
-  }
-  if (!Opened) return;
+  // A cursor that fails anywhere in opening is left closed, not half open.
   try {
-    EnsureFieldDescriptors();
+    if (!SelectPart.Lines().empty() || !StatementText.empty()) {
+      Execute();
+      SelectDefaultIndex();
+      ApplyLocalSort();
+    } else if (TableName.empty()) {
+      throw EmySQLException(engQueryEmpty);
+    } else {
+      // First open of a table cursor: learn the columns without fetching rows.
+      const bool backquotes = Connection->ServerVersionNumber >= kBackquoteVersion;
+      SelectPart.Clear();
+      SelectPart.Add("Select * from " + (backquotes ? BackquotedTable(TableName) : TableName));
+      LimitPart.Clear();
+      LimitPart.Add("limit 0");
+      Execute();
+      LimitPart.Clear();
+      if (Limit >= 0 || Offset > 0) {
+        LimitPart.Add("limit " + std::to_string(Offset) + ", " + (Limit >= 0 ? std::to_string(Limit) : kAllRows));
+      }
+      if (!OpenOrdered()) Execute();
+      ApplyLocalSort();
+    }
+    if (Opened) EnsureFieldDescriptors();
   } catch (...) {
     Close();
     throw;

@@ -21,10 +21,12 @@ class CursorNavigation : public ::testing::Test {
     for (int k = 1; k <= 30; ++k) {
       values += (k > 1 ? "," : "") + std::string("(") + std::to_string(k) + ", REPEAT('b', " + std::to_string(k + 20) + "))";
     }
-    RunSql(*connection_, {"DROP TABLE IF EXISTS cur_nav", "DROP TABLE IF EXISTS cur_empty",
-                          "CREATE TABLE cur_nav (id INT, memo TEXT)", "CREATE TABLE cur_empty (id INT)",
-                          "INSERT INTO cur_nav VALUES " + values});
-    cursor_ = connection_->CreateTableCursor("cur_nav", "", 0, -1);
+    nav_ = TestTable("cur_nav");
+    empty_ = TestTable("cur_empty");
+    RunSql(*connection_, {"DROP TABLE IF EXISTS " + nav_, "DROP TABLE IF EXISTS " + empty_,
+                          "CREATE TABLE " + nav_ + " (id INT, memo TEXT)", "CREATE TABLE " + empty_ + " (id INT)",
+                          "INSERT INTO " + nav_ + " VALUES " + values});
+    cursor_ = connection_->CreateTableCursor(nav_, "", 0, -1);
     record_ = NewRecord(*cursor_);
   }
 
@@ -34,6 +36,7 @@ class CursorNavigation : public ::testing::Test {
   std::unique_ptr<TNativeConnect> connection_;
   TNativeDataSet* cursor_ = nullptr;
   std::vector<std::uint8_t> record_;
+  std::string nav_, empty_;
 };
 
 TEST_F(CursorNavigation, ReadingFromEveryPositionState) {
@@ -92,7 +95,7 @@ TEST_F(CursorNavigation, ReadingFromEveryPositionState) {
 }
 
 TEST_F(CursorNavigation, EmptyResults) {
-  TNativeDataSet* empty = connection_->CreateTableCursor("cur_empty", "", 0, -1);
+  TNativeDataSet* empty = connection_->CreateTableCursor(empty_, "", 0, -1);
   auto r = NewRecord(*empty);
   EXPECT_EQ(EngineCode([&] { empty->GetNextRecord(0, r.data(), nullptr); }), engAtBeginOfTable);
   empty->SetToBegin();
@@ -161,7 +164,7 @@ TEST_F(CursorNavigation, WalkingEveryRowAndCounting) {
 TEST_F(CursorNavigation, ForceRereadOnAResultThatShrank) {
   cursor_->SetToRecordNumber(10);
   cursor_->PositionState = psOnRow;
-  RunSql(*connection_, {"DELETE FROM cur_nav WHERE id > 5"});
+  RunSql(*connection_, {"DELETE FROM " + nav_ + " WHERE id > 5"});
   cursor_->ForceRecordReread(record_.data());
   EXPECT_EQ(Id(), 5);
   EXPECT_EQ(cursor_->GetRecordCount(), 5);
@@ -173,7 +176,7 @@ TEST_F(CursorNavigation, ForceRereadOnAResultThatShrank) {
   EXPECT_EQ(Id(), 3);
 
   // Every row gone: the pending reread falls back to reading from the start.
-  RunSql(*connection_, {"DELETE FROM cur_nav"});
+  RunSql(*connection_, {"DELETE FROM " + nav_});
   cursor_->ForceReread();
   EXPECT_EQ(EngineCode([&] { cursor_->GetRecord(0, record_.data(), nullptr); }), engAtBeginOfTable);
 }

@@ -18,24 +18,26 @@ class CursorTypes : public ::testing::Test {
       GTEST_SKIP() << "no test server (run scripts/test)";
     }
     connection_ = Connected(*srv_);
+    types_ = TestTable("cur_types");
     RunSql(*connection_,
-        {"SET SESSION sql_mode=''", "DROP TABLE IF EXISTS cur_types",
-         "CREATE TABLE cur_types (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, ti TINYINT, tu TINYINT UNSIGNED,"
+        {"SET SESSION sql_mode=''", "DROP TABLE IF EXISTS " + types_,
+         "CREATE TABLE " + types_ + " (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, ti TINYINT, tu TINYINT UNSIGNED,"
          " sm SMALLINT, md MEDIUMINT UNSIGNED, i INT, iu INT UNSIGNED, bi BIGINT, bu BIGINT UNSIGNED,"
          " f FLOAT, d DOUBLE, dc DECIMAL(10,2), dt DATE, tm TIME, dtt DATETIME, ts TIMESTAMP NULL DEFAULT NULL,"
          " yr YEAR, yn ENUM('y','n'), yesno ENUM('yes','no'), st SET('a','b','c'), b12 BIT(12),"
          " vc VARCHAR(20), ch CHAR(4), tx TEXT, bl BLOB, lv VARCHAR(9000), nd INT NOT NULL,"
          " wd INT NOT NULL DEFAULT 7) CHARSET latin1",
-         "INSERT INTO cur_types VALUES (1, -5, 200, -300, 70000, -100000, 4000000000, -9000000000,"
+         "INSERT INTO " + types_ + " VALUES (1, -5, 200, -300, 70000, -100000, 4000000000, -9000000000,"
          " 18000000000000000000, 1.5, 2.25, 12.34, '2024-02-29', '13:45:30', '2024-02-29 13:45:30',"
          " '2024-02-29 13:45:30', 2024, 'y', 'yes', 'a,c', b'101000000011', 'hello', 'ab', 'text',"
          " x'00010203', REPEAT('x', 9000), 1, 8)",
-         "INSERT INTO cur_types (id, dt, dtt, ts, yn, nd) VALUES (2, '0000-00-00', '0000-00-00 00:00:00',"
+         "INSERT INTO " + types_ + " (id, dt, dtt, ts, yn, nd) VALUES (2, '0000-00-00', '0000-00-00 00:00:00',"
          " '0000-00-00 00:00:00', 'n', 2)"});
   }
 
   const testsupport::TestServer* srv_ = nullptr;
   std::unique_ptr<TNativeConnect> connection_;
+  std::string types_;
 };
 
 struct DescriptorCase {
@@ -45,7 +47,7 @@ struct DescriptorCase {
 };
 
 TEST_F(CursorTypes, DescriptorsForEveryColumnType) {
-  TNativeDataSet* cursor = connection_->CreateTableCursor("cur_types", "", 0, -1);
+  TNativeDataSet* cursor = connection_->CreateTableCursor(types_, "", 0, -1);
   ASSERT_NE(cursor, nullptr);
   const DescriptorCase cases[] = {
       {"id", fldINT32, fldstAUTOINC, 4, FIELD_TYPE_LONG, true, false},
@@ -129,7 +131,7 @@ TEST_F(CursorTypes, DescriptorsForEveryColumnType) {
 }
 
 TEST_F(CursorTypes, RecordValuesForEveryColumnType) {
-  TNativeDataSet* cursor = connection_->CreateTableCursor("cur_types", "", 0, -1);
+  TNativeDataSet* cursor = connection_->CreateTableCursor(types_, "", 0, -1);
   auto record = NewRecord(*cursor);
   cursor->GetNextRecord(0, record.data(), nullptr);
   auto f = [&](const char* name) { return FieldNo(*cursor, name); };
@@ -206,7 +208,7 @@ TEST_F(CursorTypes, RecordValuesForEveryColumnType) {
 }
 
 TEST_F(CursorTypes, PutFieldWritesTheComponentFormatBack) {
-  TNativeDataSet* cursor = connection_->CreateTableCursor("cur_types", "", 0, -1);
+  TNativeDataSet* cursor = connection_->CreateTableCursor(types_, "", 0, -1);
   auto record = NewRecord(*cursor);
   cursor->InitRecord(record.data());
   auto f = [&](const char* name) { return FieldNo(*cursor, name); };
@@ -259,41 +261,47 @@ TEST_F(CursorTypes, PutFieldWritesTheComponentFormatBack) {
 }
 
 TEST_F(CursorTypes, DateTheCalendarCannotHoldRaisesConversionError) {
-  RunSql(*connection_, {"SET SESSION sql_mode='ALLOW_INVALID_DATES'", "DROP TABLE IF EXISTS cur_baddate",
-                     "CREATE TABLE cur_baddate (d DATE)", "INSERT INTO cur_baddate VALUES ('2023-02-30')"});
-  TNativeDataSet* cursor = connection_->CreateTableCursor("cur_baddate", "", 0, -1);
+  const std::string table = TestTable("cur_baddate");
+  RunSql(*connection_, {"SET SESSION sql_mode='ALLOW_INVALID_DATES'", "DROP TABLE IF EXISTS " + table,
+                        "CREATE TABLE " + table + " (d DATE)", "INSERT INTO " + table + " VALUES ('2023-02-30')"});
+  TNativeDataSet* cursor = connection_->CreateTableCursor(table, "", 0, -1);
   auto record = NewRecord(*cursor);
   EXPECT_THROW(cursor->GetNextRecord(0, record.data(), nullptr), EConvertError);
 }
 
 TEST_F(CursorTypes, OpeningRunsLimitZeroThenTheLimitedSelect) {
   struct Case {
-    std::int32_t offset, limit;
-    const char* text;
+    std::int32_t offset, count;
+    std::string limit;
     std::int64_t rows;
   };
+  const std::string select = "Select * from `" + types_ + "` ";
   const Case cases[] = {
-      {0, -1, "Select * from `cur_types` ", 2},
-      {0, 0, "Select * from `cur_types` limit 0, 0 ", 0},
-      {1, 10, "Select * from `cur_types` limit 1, 10 ", 1},
+      {0, -1, "", 2},
+      {0, 0, "limit 0, 0 ", 0},
+      {1, 10, "limit 1, 10 ", 1},
       // Every row after the offset.
-      {1, -1, "Select * from `cur_types` limit 1, 18446744073709551615 ", 1},
+      {1, -1, "limit 1, 18446744073709551615 ", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.limit);
     const std::int64_t before = std::stol([&] {
       bool ok = false;
       auto r = connection_->Client->Query("SHOW SESSION STATUS LIKE 'Com_select'", true, ok);
       r->First();
       return std::string(r->ValueAt(1));
     }());
-    TNativeDataSet* cursor = connection_->CreateTableCursor("cur_types", "", c.offset, c.limit);
+    TNativeDataSet* cursor = connection_->CreateTableCursor(types_, "", c.offset, c.count);
     bool ok = false;
     auto r = connection_->Client->Query("SHOW SESSION STATUS LIKE 'Com_select'", true, ok);
     r->First();
-    // The "limit 0" probe, then the SELECT that fetches the rows.
+    // The "limit 0" probe, then the SELECT that fetches the rows, ordered by the
+    // primary key where indexes are known.
     EXPECT_EQ(std::stol(r->ValueAt(1)) - before, 2);
-    EXPECT_EQ(cursor->ExecutedText, c.text);
+    std::string order;
+    for (const std::string& item : cursor->OrderPart.Lines()) order += item + " ";
+    if (!order.empty()) EXPECT_EQ(order, "ORDER BY  `id` ");
+    EXPECT_EQ(cursor->ExecutedText, select + order + c.limit);
     EXPECT_EQ(cursor->GetRecordCount(), c.rows);
     EXPECT_EQ(connection_->OpenCursors.IndexOf(cursor), connection_->OpenCursors.Count() - 1);
     delete cursor;
@@ -327,28 +335,29 @@ TEST_F(CursorTypes, StatementCursorsAndResultSets) {
   EXPECT_EQ(EngineCode([&] { cursor->Open(); }), engNativeError);
 
   // Executing without a cursor reports the rows affected.
-  cursor->SetStatementText("UPDATE cur_types SET nd = nd + 1");
+  cursor->SetStatementText("UPDATE " + types_ + " SET nd = nd + 1");
   cursor->ExecuteStatement();
   EXPECT_EQ(cursor->RowsAffected, 2);
   EXPECT_TRUE(cursor->StatementText.empty());
 }
 
 TEST_F(CursorTypes, RecordBeyondSixteenBitSizesIsRefused) {
-  RunSql(*connection_, {"DROP TABLE IF EXISTS cur_wide",
-                        "CREATE TABLE cur_wide (c0 VARCHAR(8000), c1 VARCHAR(8000), c2 VARCHAR(8000),"
+  const std::string wide = TestTable("cur_wide");
+  RunSql(*connection_, {"DROP TABLE IF EXISTS " + wide,
+                        "CREATE TABLE " + wide + " (c0 VARCHAR(8000), c1 VARCHAR(8000), c2 VARCHAR(8000),"
                         " c3 VARCHAR(8000), c4 VARCHAR(8000)) CHARSET latin1"});
-  TNativeDataSet* table = connection_->CreateTableCursor("cur_wide", "", 0, -1);
+  TNativeDataSet* table = connection_->CreateTableCursor(wide, "", 0, -1);
   EXPECT_EQ(table->RecordBufferSize(), 5 * 8002 + 5 * 8 + 1 + 8);
 
   // Ten such columns need more than 16-bit offsets can describe.
   auto cursor = connection_->CreateStatementCursor();
-  cursor->SetStatementText("SELECT * FROM cur_wide a, cur_wide b");
+  cursor->SetStatementText("SELECT * FROM " + wide + " a, " + wide + " b");
   EXPECT_EQ(EngineCode([&] { cursor->Open(); }), engInvalidRecordStructure);
   EXPECT_FALSE(cursor->Opened);
 }
 
 TEST_F(CursorTypes, CursorsOfAConnectionAreFreedWithIt) {
-  TNativeDataSet* cursor = connection_->CreateTableCursor("cur_types", "", 0, -1);
+  TNativeDataSet* cursor = connection_->CreateTableCursor(types_, "", 0, -1);
   cursor->Requery();
   // Re-queried cursors stay registered, so the connection still frees them.
   EXPECT_GE(connection_->OpenCursors.IndexOf(cursor), 0);

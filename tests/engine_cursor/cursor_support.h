@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -80,6 +81,14 @@ inline bool IsNullIn(TNativeDataSet& cursor, const std::vector<std::uint8_t>& re
 
 inline std::int32_t BookmarkOf(TNativeDataSet& cursor, const std::vector<std::uint8_t>& record) {
   return BookmarkRowIndex(record.data() + cursor.BookmarkOffset());
+}
+
+// A table name of the running test's own, so test processes running side by side on
+// one server never share a table: the base, "_" and the test's name in lower case.
+inline std::string TestTable(const std::string& base) {
+  std::string name = base + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.substr(0, 64);
 }
 
 // Field number of a column name.
