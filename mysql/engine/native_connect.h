@@ -18,6 +18,8 @@
 #include "platform/string_list.h"
 
 class TNativeDataSet;
+class TIndexList;
+class TFieldList;
 
 // The longest table or index name the engine keeps.
 inline constexpr std::size_t kMaxTableNameLength = 260;
@@ -73,6 +75,10 @@ class TNativeConnect : public TObject, public TMonitoredConnection {
   // it. Names are cut to 260 characters. A cursor that fails to open is freed.
   TNativeDataSet* CreateTableCursor(std::string_view tableName, std::string_view indexName, std::int32_t offset,
                                     std::int32_t limit);
+  // A table's field or index descriptors as a list cursor, read from the table's open
+  // cursor or, when none is open, through a temporary one.
+  std::unique_ptr<TFieldList> OpenFieldList(std::string_view tableName);
+  std::unique_ptr<TIndexList> OpenIndexList(std::string_view tableName);
   // An unopened cursor without a limit, owned by the caller and not registered; it is
   // given SQL text later.
   std::unique_ptr<TNativeDataSet> CreateStatementCursor();

@@ -166,8 +166,8 @@ void TNativeDataSet::GetCursorProperties(TCursorProperties& properties) {
   properties.FieldCount = static_cast<std::uint16_t>(FieldCount());
   properties.RecordSize = static_cast<std::uint16_t>(RecordSize());
   properties.RecordBufferSize = static_cast<std::uint16_t>(RecordBufferSize());
-  properties.KeySize = 0;
-  properties.IndexCount = 0;
+  properties.KeySize = TableName.empty() ? 0 : CurrentIndex.KeyLen;
+  properties.IndexCount = static_cast<std::uint16_t>(IndexCount());
   properties.ValidityCheckCount = properties.FieldCount;
   properties.BookmarkSize = kBookmarkSize;
   properties.BookmarkStable = 0;

@@ -20,7 +20,10 @@
 #include "mysql/engine/containers.h"
 #include "mysql/engine/cursor_properties.h"
 #include "mysql/engine/field_descriptors.h"
+#include "mysql/engine/index_descriptors.h"
 #include "mysql/engine/open_cursors.h"
+#include "mysql/engine/param_substitution.h"
+#include "mysql/engine/record_filter.h"
 #include "mysql/monitor/monitored_objects.h"
 #include "platform/string_list.h"
 
@@ -90,7 +93,7 @@ class TNativeDataSet : public TOpenCursor, public TMonitoredDataSet {
   void PutField(int fieldNumber, std::uint8_t* record, const void* value);
 
   // --- Navigation ---
-  void GetNextRecord(int lock, std::uint8_t* record, TRecordProperties* properties);
+  virtual void GetNextRecord(int lock, std::uint8_t* record, TRecordProperties* properties);
   void GetPriorRecord(int lock, std::uint8_t* record, TRecordProperties* properties);
   void GetRecord(int lock, std::uint8_t* record, TRecordProperties* properties);
   void GetBookmark(std::uint8_t* bookmark) const;
@@ -120,8 +123,61 @@ class TNativeDataSet : public TOpenCursor, public TMonitoredDataSet {
   const std::vector<std::uint8_t>* BlobCopy(int fieldNumber, std::uint8_t* record);
 
   // --- Record filters ---
+  // A new inactive filter: a callback, or an expression block given by its address.
+  TmySQLFilter* AddFilter(void* clientData, TFilterCallback callback, const void* expression);
+  // nullptr stands for every filter; ActivateFilter raises 10050 for a filter not attached here.
+  void DropFilter(TmySQLFilter* filter);
+  void ActivateFilter(TmySQLFilter* filter);
+  void DeactivateFilter(TmySQLFilter* filter);
   // True while no filter is active; otherwise whether every active filter keeps the record.
   bool PassesFilters(std::uint8_t* record);
+
+  // --- Indexes, ordering, ranges and key lookup ---
+  // Reads the table's indexes once; later calls return the count.
+  int LoadIndexes();
+  // 0 for statement cursors.
+  int IndexCount();
+  // 0 stands for the index of the current ordering (or 1). 10764 for statement cursors and
+  // tables without indexes, 9997 beyond the list.
+  void GetIndexDescriptor(int number, TIndexDescriptor& descriptor);
+  // Descriptors 1 .. IndexCount() into consecutive slots.
+  void GetIndexDescriptors(TIndexDescriptor* descriptors);
+  // Orders the rows by the named index (exact name), or with an empty name by the default
+  // index or else by number; re-runs the query when the order changes.
+  void SwitchToIndex(std::string_view indexName, int indexNumber);
+  // Restricts the rows to a key range of the current index; the bounds are key buffers
+  // (keyBuffers) or record buffers.
+  void SetRange(bool keyBuffers, int lowFieldCount, bool lowInclusive, const std::uint8_t* low,
+                int highFieldCount, bool highInclusive, const std::uint8_t* high);
+  void ResetRange();
+  // The current index's key of a record (CurrentRecord when record is nullptr) into key,
+  // which must hold KeyLen bytes.
+  void ExtractKey(std::uint8_t* record, std::uint8_t* key);
+  // Positions on the first held row matching the key values; 8710 when none does.
+  void SetToKey(bool keyBuffer, int fieldCount, bool exact, const std::uint8_t* buffer);
+  // Sorts the held rows by a list such as "name DESC, id"; empty text removes the sort.
+  void SetSortFieldNames(std::string_view text);
+  // A new table cursor on the same table and index, owned by the connection.
+  TNativeDataSet* CloneCursor();
+  // Positions target on source's row unless source is a clone.
+  static void SetToCursor(TNativeDataSet* target, TNativeDataSet& source);
+
+  // --- Editing ---
+  void InsertRecord(int lock, std::uint8_t* record);
+  void AppendRecord(std::uint8_t* record) { InsertRecord(0, record); }
+  void ModifyRecord(std::uint8_t* oldRecord, std::uint8_t* newRecord);
+  void DeleteRecord(std::uint8_t* record);
+  // Whether the rows can be written back: a table cursor, or a statement over one table
+  // that has a primary or unique index.
+  bool IsUpdatable();
+  // The text with its :name parameters replaced by literals becomes StatementText.
+  void SubstituteParams(const TSQLParams& params, std::string_view text);
+  // The WHERE conditions that identify a record's row; empty when none can be formed.
+  std::string WhereConditions(std::uint8_t* record);
+  // The table the edits write to, backquoted where the server takes backquotes.
+  std::string TargetTable();
+  // A column as the edits name it, after OnGetSQLFldName.
+  std::string SQLFieldName(const TmySQLField& field);
 
   // --- Monitoring ---
   const TMonitoredConnection& MonitorConnection() const override;
@@ -134,17 +190,22 @@ class TNativeDataSet : public TOpenCursor, public TMonitoredDataSet {
   std::string IndexName;
   std::unique_ptr<TMysqlResult> Result;
   bool Executed = false;
-  TContainer Filters;
+  TFilterList Filters;
+  // Mirrors Filters.FiltersActive(), kept by the filter operations.
   bool FiltersActive = false;
   bool NoRefresh = false;
   std::int32_t OpenMode = omReadWrite;
   TmySQLFields Fields;
+  TmySQLIndexes Indexes;
+  TIndexDescriptor CurrentIndex{};
   std::int16_t OrderIndexNo = 0;
   std::int16_t DefaultIndexNo = 0;
   bool RangeActive = false;
   TNativeConnect* Connection = nullptr;
   bool Opened = false;
   std::int32_t RowsAffected = 0;
+  // The server's insert id after the last INSERT.
+  std::uint64_t LastInsertId = 0;
   std::int32_t PositionState = psUnpositioned;
   std::int32_t Direction = mdForward;
   std::uint8_t* CurrentRecord = nullptr;
@@ -187,6 +248,24 @@ class TNativeDataSet : public TOpenCursor, public TMonitoredDataSet {
   // Applies the local sort of SortFields, when one is set.
   void ApplyLocalSort();
   void WriteBackNativeTypes();
+  // Indexes, ordering and lookups.
+  std::string IndexTableName();
+  void SetOrder(int number);
+  bool HasCurrentIndex() const { return CurrentIndex.IndexNumber != 0; }
+  // The value texts of a record's or key buffer's first count key fields, for lookups.
+  std::vector<std::string> KeyValueTexts(const TIndexDescriptor& index, int count, bool keyBuffer,
+                                         const std::uint8_t* buffer);
+  // The first held row whose columns match the texts; -1 when none.
+  std::int64_t MatchRow(const std::vector<int>& fieldNumbers, const std::vector<std::string>& texts, bool exact);
+  // Editing.
+  bool FieldAllowed(const TmySQLField& field);
+  // Number of the first primary, else first unique index; 0 when none.
+  int KeyIndexNumber();
+  std::vector<int> KeyFieldNumbers();
+  // Sends an INSERT, UPDATE or DELETE; RowsAffected on success; a failure raises.
+  void SendChange(const std::string& text, bool traceToMonitor);
+  void RequeryKeepingStatementFlag();
+  bool RelocateRecord(int keyIndexNumber, std::uint8_t* record, std::uint64_t insertId);
   void CheckRecordLayout();
   void BuildFieldDescriptors();
   // The column listing of the table a column comes from, for its ENUM members and default.
