@@ -277,4 +277,113 @@ TEST_F(QueryTool, VerboseReportsAffectedRowsAndInsertId) {
   EXPECT_EQ(o.err, "affected rows: 2, insert id: 1\naffected rows: 2, insert id: 0\n");
 }
 
+// Through the engine: statements and table cursors read field by field give the same
+// output as the plain client, for column types whose formats agree with the server's text.
+class CursorTool : public QueryTool {
+ protected:
+  void SetUp() override {
+    QueryTool::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    mixed_ = "fac_mix_" + std::to_string(getpid());
+    Exec("DROP TABLE IF EXISTS " + mixed_);
+    Exec("CREATE TABLE " + mixed_ +
+         " (id INT PRIMARY KEY, s SMALLINT, us SMALLINT UNSIGNED, big BIGINT, ubig BIGINT UNSIGNED,"
+         " ui INT UNSIGNED, t TINYINT, d DATE, tm TIME, dt DATETIME, ts TIMESTAMP NULL, y YEAR, f DOUBLE,"
+         " fl FLOAT, v VARCHAR(30), c CHAR(3), tx TEXT, b BLOB, st SET('x','y'))");
+    Exec("INSERT INTO " + mixed_ +
+         " VALUES (1, -5, 65535, -9000000000, 18446744073709551615, 4294967295, -128, '2024-02-29', '23:59:58',"
+         " '1999-12-31 23:59:59', '2001-02-03 04:05:06', 2024, 1.25, 0.5, 'tab\\there\\\\', 'ab', 'multi\\nline',"
+         " 'nul\\0byte', 'x,y'),"
+         " (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+         " NULL),"
+         " (3, 0, 0, 0, 0, 0, 127, '0001-01-01', '00:00:00', '9999-12-31 23:59:59', NULL, 1901, -3.5e10, -2, '', '',"
+         " '', '', ''),"
+         " (4, 32767, 1, 1, 1, 1, 1, '1970-01-01', '12:00:01', '1899-12-30 00:00:00', '2038-01-19 03:14:07', 2155,"
+         " 1e15, 3.25, 'acentua\xE7\xE3o', 'xyz', REPEAT('z', 3000), UNHEX('00FF7F0A095C80'), 'y')");
+  }
+
+  void TearDown() override {
+    if (!mixed_.empty()) Exec("DROP TABLE IF EXISTS " + mixed_);
+    QueryTool::TearDown();
+  }
+
+  std::string mixed_;
+};
+
+TEST_F(CursorTool, OutputEqualsThePlainAndTheStockClients) {
+  const std::string t = mixed_;
+  const std::string all = "SELECT * FROM " + t;
+  const struct {
+    const char* what;
+    std::vector<std::string> cursorOptions, plainOptions;
+    std::string input;
+  } cases[] = {
+      {"a statement over mixed types", {"--cursor", "-e", all + " ORDER BY id"}, {"-e", all + " ORDER BY id"}, ""},
+      {"computed doubles",
+       {"--cursor", "-e", "SELECT CAST(id * 1.5e-7 AS DOUBLE) AS a, CAST(1 / (id * 7) AS DOUBLE) AS b, CAST(id * "
+                          "-1.234567890123456e15 AS DOUBLE) AS c FROM " + t + " ORDER BY id"},
+       {"-e", "SELECT CAST(id * 1.5e-7 AS DOUBLE) AS a, CAST(1 / (id * 7) AS DOUBLE) AS b, CAST(id * "
+              "-1.234567890123456e15 AS DOUBLE) AS c FROM " + t + " ORDER BY id"},
+       ""},
+      {"the table through a table cursor", {"--table", t}, {"-e", all}, ""},
+      {"a window of the table", {"--table", t, "--offset", "1", "--limit", "2"}, {"-e", all + " LIMIT 1, 2"}, ""},
+      {"several statements: no rows, an empty result, no column names",
+       {"--cursor", "-N", "-e", "UPDATE " + t + " SET id = id; SELECT 1 FROM DUAL WHERE 0; SELECT v, b FROM " + t +
+                                    " WHERE id < 3 ORDER BY id"},
+       {"-N", "-e", "UPDATE " + t + " SET id = id; SELECT 1 FROM DUAL WHERE 0; SELECT v, b FROM " + t +
+                        " WHERE id < 3 ORDER BY id"},
+       ""},
+      {"statements from standard input", {"--cursor"}, {}, "SELECT id, d, tm FROM " + t + ";\nSELECT 'end' AS e;\n"},
+  };
+  const bool stockInstalled = StockClientInstalled();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome cursor = Tool(c.cursorOptions, c.input);
+    const Outcome plain = Tool(c.plainOptions, c.input);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_NE(plain.out, "");
+    EXPECT_EQ(cursor.status, 0) << cursor.err;
+    EXPECT_EQ(cursor.err, "");
+    EXPECT_EQ(cursor.out, plain.out);
+    if (stockInstalled) {
+      EXPECT_EQ(cursor.out, Stock(c.plainOptions, c.input).out);
+    }
+  }
+}
+
+TEST_F(CursorTool, ErrorsAndBadCommandLines) {
+  const std::string missing = "ERROR 1146: Table '" + server_->database + ".fac_no_such_table' doesn't exist\n";
+  const Outcome statement =
+      Tool({"--cursor", "-e", "SELECT id FROM " + mixed_ + " WHERE id = 1; SELECT * FROM fac_no_such_table; SELECT 2"});
+  EXPECT_EQ(statement.status, 1);
+  EXPECT_EQ(statement.err, missing);
+  EXPECT_EQ(statement.out, "id\n1\n");
+
+  const Outcome table = Tool({"--table", "fac_no_such_table"});
+  EXPECT_EQ(table.status, 1);
+  EXPECT_EQ(table.err, missing);
+
+  const Outcome denied = RunProgram({tool_, "-h", server_->host, "-P", std::to_string(server_->port),
+                                     "--user=" + server_->user, "--password=wrong", "--cursor", "-e", "SELECT 1"});
+  EXPECT_EQ(denied.status, 1);
+  EXPECT_EQ(denied.err.rfind("ERROR 1045: Access denied for user", 0), 0u) << denied.err;
+
+  const struct {
+    std::vector<std::string> argv;
+    const char* message;
+  } bad[] = {
+      {{"--table", "t", "-e", "SELECT 1"}, "--table and --execute cannot be used together"},
+      {{"--cursor", "--limit", "3"}, "--index, --limit and --offset need --table"},
+      {{"--table", "t", "--offset", "-1"}, "bad offset '-1'"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.message);
+    std::vector<std::string> argv = {tool_};
+    argv.insert(argv.end(), b.argv.begin(), b.argv.end());
+    const Outcome o = RunProgram(argv);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(b.message), std::string::npos) << o.err;
+  }
+}
+
 }  // namespace

@@ -60,6 +60,27 @@ void TBatchWriter::Row(const TMysqlResult& result) {
   MaybeFlush();
 }
 
+void TBatchWriter::Header(const std::vector<std::string>& names) {
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    if (column > 0) buffer_.push_back('\t');
+    Raw(names[column]);
+  }
+  buffer_.push_back('\n');
+  MaybeFlush();
+}
+
+void TBatchWriter::Row(const std::vector<std::optional<std::string>>& values) {
+  for (std::size_t column = 0; column < values.size(); ++column) {
+    if (column > 0) buffer_.push_back('\t');
+    if (values[column])
+      Escaped(values[column]->data(), values[column]->size());
+    else
+      Raw("NULL");
+  }
+  buffer_.push_back('\n');
+  MaybeFlush();
+}
+
 bool TBatchWriter::Flush() {
   std::size_t done = 0;
   while (!failed_ && done < buffer_.size()) {

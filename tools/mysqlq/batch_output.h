@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,9 @@ class TBatchWriter {
   void Header(const TMysqlResult& result);
   // The current row of `result`.
   void Row(const TMysqlResult& result);
+  // The same lines from values already in hand; a missing value prints NULL.
+  void Header(const std::vector<std::string>& names);
+  void Row(const std::vector<std::optional<std::string>>& values);
   // False once a write has failed (a closed pipe, a full disk).
   bool Flush();
   bool Failed() const { return failed_; }

@@ -2,7 +2,10 @@
 // mariadb client's batch format, or reports the connection.
 //
 //   mysqlq [-h host] [-P port] [-u user] [-pPASSWORD] [-D database] [--compress] [--ssl ...]
-//          [-e "SQL"] [--stream] [--status]
+//          [-e "SQL"] [--stream] [--status] [--cursor | --table NAME [--index NAME] [--limit N] [--offset N]]
+//
+// With --cursor or --table the work goes through the access engine instead of the plain
+// client (see engine_session.h).
 //
 // Statements come from -e or from standard input. Errors print
 // "ERROR <number>: <message>" on stderr and end with exit status 1.
@@ -18,6 +21,8 @@
 #include "mysql/client/mysql_client.h"
 #include "mysql/client/mysql_result.h"
 #include "tools/mysqlq/batch_output.h"
+#include "tools/mysqlq/connection_report.h"
+#include "tools/mysqlq/engine_session.h"
 #include "tools/mysqlq/options.h"
 #include "tools/mysqlq/password_prompt.h"
 #include "tools/mysqlq/statement_splitter.h"
@@ -32,16 +37,6 @@ int ReportError(TBatchWriter& out, int number, const std::string& message) {
 
 int ReportClientError(TBatchWriter& out, const TMysqlClient& client) {
   return ReportError(out, client.ErrorNumber(), client.ErrorMessage());
-}
-
-void PrintConnectionReport(TBatchWriter& out, const TMysqlClient& client) {
-  out.Flush();
-  std::printf("Server version: %s\n", client.ServerVersion().c_str());
-  std::printf("Thread id: %u\n", client.ThreadId());
-  std::printf("Compression: %s\n", client.Compressed() ? "on" : "off");
-  std::printf("SSL: %s\n", client.UsingSsl() ? "on" : "off");
-  if (client.UsingSsl()) std::printf("SSL cipher: %s\n", client.SslCipher().c_str());
-  std::fflush(stdout);
 }
 
 // Prints one result set. False when its rows ended in an error.
@@ -89,7 +84,28 @@ int main(int argc, char** argv) {
   }
   if (options.askPassword) options.password = AskPassword();
 
+  // Statements come from -e, else from standard input unless it is a terminal.
+  std::string text;
+  bool haveStatements = true;
+  if (options.execute) {
+    text = *options.execute;
+  } else if (options.status || !options.table.empty() || isatty(STDIN_FILENO)) {
+    haveStatements = false;
+  } else {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  const bool report = options.status || (!haveStatements && options.table.empty());
+
   TBatchWriter out(STDOUT_FILENO);
+  if (options.cursor) {
+    int status = RunThroughEngine(options, SplitStatements(text), report, out);
+    if (!out.Flush()) {
+      std::fprintf(stderr, "mysqlq: cannot write the output\n");
+      status = 1;
+    }
+    return status;
+  }
+
   TMysqlClient client;
   client.SetConnectTimeout(options.connectTimeout);
   client.SetReconnect(false);  // a lost connection must not silently re-run later statements
@@ -108,17 +124,7 @@ int main(int argc, char** argv) {
     client.Query("SET NAMES " + options.characterSet, true, ok);
     if (!ok) return ReportClientError(out, client);
   }
-
-  std::string text;
-  bool haveStatements = true;
-  if (options.execute) {
-    text = *options.execute;
-  } else if (options.status || isatty(STDIN_FILENO)) {
-    haveStatements = false;
-  } else {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  }
-  if (options.status || !haveStatements) PrintConnectionReport(out, client);
+  if (report) PrintConnectionReport(out, client);
 
   int status = 0;
   for (const std::string& statement : SplitStatements(text)) {

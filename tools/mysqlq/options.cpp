@@ -34,7 +34,13 @@ const char* const kQueryToolUsage =
     "  -v, --verbose            report affected rows and insert id on stderr\n"
     "      --status             report the connection (server version, thread id,\n"
     "                           compression, SSL and cipher)\n"
-    "      --help               show this help\n";
+    "      --help               show this help\n"
+    "\n"
+    "Through the access engine:\n"
+    "      --cursor             run each statement as an engine statement and read its\n"
+    "                           rows field by field (values printed from the field types)\n"
+    "      --table=NAME         print the table through a table cursor (implies --cursor;\n"
+    "                           no statements); also --index=NAME, --limit=N, --offset=N\n";
 
 namespace {
 
@@ -125,6 +131,11 @@ const std::vector<TOptionRule>& OptionTable() {
       {{"verbose"}, 'v', TArgument::none, Flag(&TQueryToolOptions::verbose, true)},
       {{"status"}, 0, TArgument::none, Flag(&TQueryToolOptions::status, true)},
       {{"help"}, '?', TArgument::none, Flag(&TQueryToolOptions::help, true)},
+      {{"cursor"}, 0, TArgument::none, Flag(&TQueryToolOptions::cursor, true)},
+      {{"table"}, 0, TArgument::required, Text(&TQueryToolOptions::table)},
+      {{"index"}, 0, TArgument::required, Text(&TQueryToolOptions::index)},
+      {{"limit"}, 0, TArgument::required, Number(&TQueryToolOptions::limit, 0, 2147483647, "limit")},
+      {{"offset"}, 0, TArgument::required, Number(&TQueryToolOptions::offset, 0, 2147483647, "offset")},
   };
   return table;
 }
@@ -206,5 +217,15 @@ bool ParseQueryToolOptions(int argc, char** argv, TQueryToolOptions& o, std::str
     return false;
   }
   if (positional.size() == 1) o.database = positional[0];
+  if (!o.table.empty()) {
+    if (o.execute) {
+      error = "--table and --execute cannot be used together";
+      return false;
+    }
+    o.cursor = true;
+  } else if (!o.index.empty() || o.limit >= 0 || o.offset > 0) {
+    error = "--index, --limit and --offset need --table";
+    return false;
+  }
   return true;
 }

@@ -23,6 +23,13 @@ struct TQueryToolOptions {
   bool status = false;   // print the connection report
   bool verbose = false;  // report affected rows and insert id on stderr
   bool help = false;
+  // Through the engine: statements run as engine statements and rows are read field by
+  // field; with a table name the table is opened as a cursor instead.
+  bool cursor = false;
+  std::string table;
+  std::string index;
+  int limit = -1;  // below 0: every row
+  int offset = 0;
 };
 
 // Parses argv. On a bad command line answers false with a message in `error`.

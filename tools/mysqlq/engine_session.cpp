@@ -1,0 +1,89 @@
+#include "tools/mysqlq/engine_session.h"
+
+#include <cstdio>
+
+#include "mysql/engine/mysql_engine.h"
+#include "platform/string_list.h"
+#include "tools/mysqlq/connection_report.h"
+#include "tools/mysqlq/cursor_output.h"
+
+namespace {
+
+// The server's or client's number and text for native errors, else the engine's code and
+// text (with the name or text it carried).
+int ReportEngineError(TBatchWriter& out, const TmySQLEngine& engine, TEngineResult code) {
+  out.Flush();
+  const TEngineLastError& last = engine.LastError;
+  if (code == engNativeError) {
+    std::fprintf(stderr, "ERROR %d: %s\n", static_cast<int>(last.LastNativeError), last.LastErrorText.c_str());
+  } else {
+    std::string message = EngineResultText(code);
+    if (!last.LastErrorText.empty()) message += " " + last.LastErrorText;
+    std::fprintf(stderr, "ERROR %d: %s\n", static_cast<int>(code), message.c_str());
+  }
+  return 1;
+}
+
+TStringList ConnectionParams(const TQueryToolOptions& options) {
+  TStringList params;
+  params.Add("Host=" + options.host);
+  params.Add("Port=" + std::to_string(options.port));
+  params.Add("UID=" + options.user);
+  params.Add("PWD=" + options.password.value_or(""));
+  params.Add("DatabaseName=" + options.database);
+  params.Add("TIMEOUT=" + std::to_string(options.connectTimeout));
+  return params;
+}
+
+TConnectOptions ConnectOptionsOf(const TQueryToolOptions& options) {
+  TConnectOptions bits = 0;
+  if (options.compress) bits |= ConnectOptionBit(coCompress);
+  if (options.ssl) bits |= ConnectOptionBit(coSSL);
+  return bits;
+}
+
+// Runs one statement and prints its rows, if it has any.
+TEngineResult RunStatement(TmySQLEngine& engine, TNativeConnect* database, const std::string& sql,
+                           const TQueryToolOptions& options, TBatchWriter& out) {
+  TNativeDataSet* statement = nullptr;
+  if (const TEngineResult r = engine.AllocateStatement(database, statement)) return r;
+  TNativeDataSet* cursor = nullptr;
+  TEngineResult result = engine.PrepareStatement(statement, sql);
+  if (result == engOK) result = engine.ExecuteStatement(statement, &cursor);
+  if (result == engOK && cursor) result = PrintCursor(engine, cursor, out, options.columnNames);
+  engine.FreeStatement(statement);
+  return result;
+}
+
+}  // namespace
+
+int RunThroughEngine(const TQueryToolOptions& options, const std::vector<std::string>& statements,
+                     bool reportConnection, TBatchWriter& out) {
+  TmySQLEngine engine;
+  engine.SSLKey = options.sslKey;
+  engine.SSLCert = options.sslCert;
+  TNativeConnect* database = nullptr;
+  if (const TEngineResult r = engine.OpenDatabase(ConnectOptionsOf(options), ConnectionParams(options), database))
+    return ReportEngineError(out, engine, r);
+
+  int status = 0;
+  TEngineResult result = engOK;
+  if (!options.characterSet.empty()) {
+    std::int64_t rows = 0;
+    result = engine.ExecuteDirect(database, "SET NAMES " + options.characterSet, rows);
+  }
+  if (result == engOK && reportConnection) PrintConnectionReport(out, *database->Client);
+  if (result == engOK && !options.table.empty()) {
+    TNativeDataSet* cursor = nullptr;
+    result = engine.OpenTable(database, options.table, options.index, options.offset, options.limit, cursor);
+    if (result == engOK) {
+      result = PrintCursor(engine, cursor, out, options.columnNames);
+      engine.CloseCursor(cursor);
+    }
+  }
+  for (std::size_t k = 0; result == engOK && options.table.empty() && k < statements.size(); ++k)
+    result = RunStatement(engine, database, statements[k], options, out);
+  if (result != engOK) status = ReportEngineError(out, engine, result);
+  engine.CloseDatabase(database);
+  return status;
+}
