@@ -18,7 +18,10 @@
 #include "mysql/engine/engine_errors.h"
 #include "mysql/engine/field_descriptors.h"
 #include "mysql/engine/native_connect.h"
+#include "mysql/engine/index_descriptors.h"
 #include "mysql/engine/native_dataset.h"
+#include "mysql/engine/param_substitution.h"
+#include "mysql/engine/record_filter.h"
 #include "platform/string_list.h"
 
 // Property numbers; only their low 16 bits are looked at.
@@ -49,6 +52,10 @@ class TmySQLEngine : public TBaseObject {
   TEngineResult GetTransactionInfo(TNativeConnect* database, TTransactionInfo& info);
   TEngineResult GetCharacterSet(TNativeConnect* database, std::int32_t& charsetId);
   TEngineResult CheckTableExists(TNativeConnect* database, std::string_view tableName);
+  // A table's field or index descriptors as a list cursor, one descriptor a record; freed
+  // with CloseCursor.
+  TEngineResult OpenFieldList(TNativeConnect* database, std::string_view tableName, TNativeDataSet*& list);
+  TEngineResult OpenIndexList(TNativeConnect* database, std::string_view tableName, TNativeDataSet*& list);
 
   // --- Tables and statements ---
   // A limit below 0 means every row.
@@ -56,6 +63,8 @@ class TmySQLEngine : public TBaseObject {
                           std::int32_t offset, std::int32_t limit, TNativeDataSet*& cursor);
   TEngineResult AllocateStatement(TNativeConnect* database, TNativeDataSet*& statement);
   TEngineResult PrepareStatement(TNativeDataSet* statement, std::string_view sql);
+  // The statement's text becomes sql with its :name parameters replaced by literals.
+  TEngineResult SetStatementParams(TNativeDataSet* statement, const TSQLParams& params, std::string_view sql);
   // cursor nullptr: runs the statement without a result set. Otherwise *cursor becomes the
   // statement itself when it produced rows, nullptr when it did not.
   TEngineResult ExecuteStatement(TNativeDataSet* statement, TNativeDataSet** cursor);
@@ -86,6 +95,9 @@ class TmySQLEngine : public TBaseObject {
   // Reads up to count records into consecutive record buffers; count comes back as the
   // number read and the failure that ended the block (usually engAtEndOfTable) is the result.
   TEngineResult ReadBlock(TNativeDataSet* cursor, std::int32_t& count, std::uint8_t* buffer);
+  // Positions target on source's row, unless source is a clone.
+  TEngineResult SetToCursor(TNativeDataSet* target, TNativeDataSet* source);
+  TEngineResult CloneCursor(TNativeDataSet* cursor, TNativeDataSet*& clone);
 
   // --- Record buffers and fields ---
   TEngineResult InitRecord(TNativeDataSet* cursor, std::uint8_t* record);
@@ -113,6 +125,36 @@ class TmySQLEngine : public TBaseObject {
   TEngineResult TruncateBlob(TNativeDataSet* cursor, std::uint8_t* record, std::int32_t fieldNumber,
                              std::uint32_t length);
   TEngineResult FreeBlob(TNativeDataSet* cursor, std::uint8_t* record, std::int32_t fieldNumber);
+
+  // --- Editing ---
+  TEngineResult InsertRecord(TNativeDataSet* cursor, std::int32_t lock, std::uint8_t* record);
+  TEngineResult AppendRecord(TNativeDataSet* cursor, std::uint8_t* record);
+  TEngineResult ModifyRecord(TNativeDataSet* cursor, std::uint8_t* oldRecord, std::uint8_t* newRecord);
+  TEngineResult DeleteRecord(TNativeDataSet* cursor, std::uint8_t* record);
+
+  // --- Indexes, ranges and keys ---
+  TEngineResult SwitchToIndex(TNativeDataSet* cursor, std::string_view indexName, std::int32_t indexNumber);
+  TEngineResult GetIndexDescriptor(TNativeDataSet* cursor, std::int32_t indexNumber, TIndexDescriptor& descriptor);
+  // descriptors must hold IndexCount entries.
+  TEngineResult GetIndexDescriptors(TNativeDataSet* cursor, TIndexDescriptor* descriptors);
+  // Bounds are key buffers (keyBuffers) or record buffers; a missing bound is open.
+  TEngineResult SetRange(TNativeDataSet* cursor, bool keyBuffers, std::int32_t lowFieldCount, bool lowInclusive,
+                         const std::uint8_t* low, std::int32_t highFieldCount, bool highInclusive,
+                         const std::uint8_t* high);
+  TEngineResult ResetRange(TNativeDataSet* cursor);
+  // record nullptr: the cursor's current record.
+  TEngineResult ExtractKey(TNativeDataSet* cursor, std::uint8_t* record, std::uint8_t* key);
+  TEngineResult SetToKey(TNativeDataSet* cursor, bool keyBuffer, std::int32_t fieldCount, bool exact,
+                         const std::uint8_t* buffer);
+
+  // --- Filters ---
+  // A new inactive filter with a callback or an expression block (either may be missing).
+  TEngineResult AddFilter(TNativeDataSet* cursor, void* dataSet, TFilterCallback callback, const void* expression,
+                          TmySQLFilter*& filter);
+  // filter nullptr stands for every filter of the cursor.
+  TEngineResult DropFilter(TNativeDataSet* cursor, TmySQLFilter* filter);
+  TEngineResult ActivateFilter(TNativeDataSet* cursor, TmySQLFilter* filter);
+  TEngineResult DeactivateFilter(TNativeDataSet* cursor, TmySQLFilter* filter);
 
   // --- Properties ---
   // length is set to 0 first. A missing handle or value buffer, or a capacity too small for
