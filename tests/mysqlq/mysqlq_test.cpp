@@ -289,7 +289,7 @@ class CursorTool : public QueryTool {
     Exec("CREATE TABLE " + mixed_ +
          " (id INT PRIMARY KEY, s SMALLINT, us SMALLINT UNSIGNED, big BIGINT, ubig BIGINT UNSIGNED,"
          " ui INT UNSIGNED, t TINYINT, d DATE, tm TIME, dt DATETIME, ts TIMESTAMP NULL, y YEAR, f DOUBLE,"
-         " fl FLOAT, v VARCHAR(30), c CHAR(3), tx TEXT, b BLOB, st SET('x','y'))");
+         " fl FLOAT, v VARCHAR(30), c CHAR(3), tx TEXT, b BLOB, st SET('x','y'), KEY by_v (v))");
     Exec("INSERT INTO " + mixed_ +
          " VALUES (1, -5, 65535, -9000000000, 18446744073709551615, 4294967295, -128, '2024-02-29', '23:59:58',"
          " '1999-12-31 23:59:59', '2001-02-03 04:05:06', 2024, 1.25, 0.5, 'tab\\there\\\\', 'ab', 'multi\\nline',"
@@ -326,6 +326,7 @@ TEST_F(CursorTool, OutputEqualsThePlainAndTheStockClients) {
               "-1.234567890123456e15 AS DOUBLE) AS c FROM " + t + " ORDER BY id"},
        ""},
       {"the table through a table cursor", {"--table", t}, {"-e", all}, ""},
+      {"the table in the order of an index", {"--table", t, "--index", "by_v"}, {"-e", all + " ORDER BY v"}, ""},
       {"a window of the table", {"--table", t, "--offset", "1", "--limit", "2"}, {"-e", all + " LIMIT 1, 2"}, ""},
       {"several statements: no rows, an empty result, no column names",
        {"--cursor", "-N", "-e", "UPDATE " + t + " SET id = id; SELECT 1 FROM DUAL WHERE 0; SELECT v, b FROM " + t +
@@ -362,6 +363,12 @@ TEST_F(CursorTool, ErrorsAndBadCommandLines) {
   const Outcome table = Tool({"--table", "fac_no_such_table"});
   EXPECT_EQ(table.status, 1);
   EXPECT_EQ(table.err, missing);
+
+  // The engine's own errors give its code and text.
+  const Outcome index = Tool({"--table", mixed_, "--index", "fac_no_such_index"});
+  EXPECT_EQ(index.status, 1);
+  EXPECT_EQ(index.err.rfind("ERROR 9997: Index does not exist.", 0), 0u) << index.err;
+  EXPECT_EQ(index.out, "");
 
   const Outcome denied = RunProgram({tool_, "-h", server_->host, "-P", std::to_string(server_->port),
                                      "--user=" + server_->user, "--password=wrong", "--cursor", "-e", "SELECT 1"});
