@@ -40,7 +40,8 @@ const char* const kQueryToolUsage =
     "      --cursor             run each statement as an engine statement and read its\n"
     "                           rows field by field (values printed from the field types)\n"
     "      --table=NAME         print the table through a table cursor (implies --cursor;\n"
-    "                           no statements); also --index=NAME, --limit=N, --offset=N\n";
+    "                           no statements); also --index=NAME, --limit=N, --offset=N\n"
+    "                           (--stream and --verbose have no effect on these)\n";
 
 namespace {
 
