@@ -206,6 +206,8 @@ class TNativeDataSet : public TOpenCursor, public TMonitoredDataSet {
   std::int32_t RowsAffected = 0;
   // The server's insert id after the last INSERT.
   std::uint64_t LastInsertId = 0;
+  // The text of the last INSERT, UPDATE or DELETE sent.
+  std::string LastChangeText;
   std::int32_t PositionState = psUnpositioned;
   std::int32_t Direction = mdForward;
   std::uint8_t* CurrentRecord = nullptr;

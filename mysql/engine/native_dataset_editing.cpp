@@ -123,6 +123,7 @@ std::string TNativeDataSet::WhereConditions(std::uint8_t* record) {
 
 void TNativeDataSet::SendChange(const std::string& text, bool traceToMonitor) {
   TMysqlClient& client = *Connection->Client;
+  LastChangeText = text;
   bool succeeded = false;
   client.Query(text, true, succeeded);
   if (traceToMonitor) {
@@ -135,7 +136,10 @@ void TNativeDataSet::SendChange(const std::string& text, bool traceToMonitor) {
 
 void TNativeDataSet::RequeryKeepingStatementFlag() {
   const TFlagRestore keep(IsStatement);
+  // Closing for the re-query clears the count, which belongs to the change just made.
+  const std::int32_t rowsAffected = RowsAffected;
   Requery();
+  RowsAffected = rowsAffected;
 }
 
 // --- Changes ---

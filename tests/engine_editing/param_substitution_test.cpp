@@ -1,0 +1,46 @@
+// Parameters substituted into statement text as literals.
+#include <gtest/gtest.h>
+
+#include "mysql/engine/param_substitution.h"
+#include "platform/date_time.h"
+
+namespace {
+
+TSQLParam Param(std::string name, TParamDataType type, TVariant value) {
+  return TSQLParam{std::move(name), type, std::move(value)};
+}
+
+TEST(ParamSubstitution, ValuesBecomeLiteralsByKindAndDataType) {
+  const TDateTime stamp = EncodeDate(2024, 3, 9) + EncodeTime(8, 7, 6, 0);
+  const TSQLParams params = {
+      Param("i", TParamDataType::ftInteger, TVariant(42)),
+      Param("neg", TParamDataType::ftInteger, TVariant(-7)),
+      Param("f", TParamDataType::ftFloat, TVariant(2.5)),
+      Param("d", TParamDataType::ftDate, TVariant::FromDateTime(stamp)),
+      Param("t", TParamDataType::ftTime, TVariant::FromDateTime(stamp)),
+      Param("dt", TParamDataType::ftDateTime, TVariant::FromDateTime(stamp)),
+      Param("yes", TParamDataType::ftBoolean, TVariant(true)),
+      Param("no", TParamDataType::ftBoolean, TVariant(false)),
+      Param("s", TParamDataType::ftString, TVariant("O'Brien \\ \"x\"")),
+      Param("blob", TParamDataType::ftBlob, TVariant(std::string("a\0b", 3))),
+      Param("nothing", TParamDataType::ftString, TVariant()),
+      Param("nul", TParamDataType::ftInteger, TVariant::Null()),
+      Param("my name", TParamDataType::ftInteger, TVariant(1)),
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"select :i, :neg, :f", "select 42, -7, 2.5"},
+      {"x = :d or y = :t or z = :dt", "x = '2024-03-09' or y = '08:07:06' or z = '2024-03-09 08:07:06'"},
+      {"values (:yes, :no)", "values ('Y', 'N')"},
+      {"name = :s", "name = 'O\\'Brien \\\\ \\\"x\\\"'"},
+      {"data = :blob", "data = 'a\\0b'"},
+      {"a = :nothing and b = :nul", "a = NULL and b = NULL"},
+      // The blanks on both sides of a dropped parameter stay.
+      {"a = :missing + 1", "a =  + 1"},
+      {"a = :[my name] or b = :\"I\" or c = :'i'", "a = 1 or b = 42 or c = 42"},
+      {"  select\t\t:I   from  t  ", "select 42 from t"},
+      {"keep ':i' quoted", "keep ':i' quoted"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(SubstituteParams(text, params), expected) << text;
+}
+
+}  // namespace
