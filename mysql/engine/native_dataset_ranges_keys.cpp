@@ -115,6 +115,7 @@ void TNativeDataSet::ExtractKey(std::uint8_t* record, std::uint8_t* key) {
     TmySQLField& field = FieldAt(CurrentIndex.KeyFieldNumbers[i]);
     bool blank = true;
     GetField(field.FieldNumber(), record, nullptr, blank);
+    blank = blank || *field.Presence() == 0;
     const std::size_t slotSize = field.FieldLength() + 1u;
     if (!blank && keyOffset + slotSize <= CurrentIndex.KeyLen) {
       key[keyOffset] = 1;

@@ -2,7 +2,10 @@
 // changed row found again after the re-query.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "editing_support.h"
+#include "mysql/monitor/monitor_hook.h"
 #include "mysql/engine/sql_values.h"
 #include "platform/date_time.h"
 
@@ -245,6 +248,50 @@ TEST_F(Editing, StatementCursorsWriteOnlyRowsTheyCanIdentify) {
   EXPECT_FALSE(statement("select v from edt_heap")->IsUpdatable());
   TNativeDataSet* table = connection_->CreateTableCursor("edt_heap", "", 0, -1);
   EXPECT_TRUE(table->IsUpdatable());
+}
+
+// Keeps the statement traces the hook publishes.
+class StatementRecorder : public TMonitorPublisher {
+ public:
+  std::int32_t MonitorCount() const override { return 1; }
+  bool CategoryWanted(TTraceCategory) const override { return true; }
+  void Publish(TMySQLTraceObject trace) override {
+    std::lock_guard lock(*mutex);
+    if (trace.Category == TTraceCategory::Execute) texts->push_back(trace.StatementText);
+  }
+  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+  std::shared_ptr<std::vector<std::string>> texts = std::make_shared<std::vector<std::string>>();
+};
+
+TEST_F(Editing, OnlyUpdatesAreReportedToTheMonitorAndNoRefreshKeepsTheOldRows) {
+  RunSql(*connection_, {"DROP TABLE IF EXISTS edt_mon", "CREATE TABLE edt_mon (id INT PRIMARY KEY, v INT)",
+                        "INSERT INTO edt_mon VALUES (1, 1)"});
+  TNativeDataSet* cursor = connection_->CreateTableCursor("edt_mon", "", 0, -1);
+  auto recorder = std::make_unique<StatementRecorder>();
+  auto texts = recorder->texts;
+  auto mutex = recorder->mutex;
+  MonitorHook()->AttachPublisher(std::move(recorder));
+
+  cursor->NoRefresh = true;
+  auto record = EmptyRecord(*cursor);
+  SetRaw<std::int32_t>(*cursor, record, 1, 2);
+  cursor->InsertRecord(0, record.data());
+  EXPECT_EQ(cursor->PositionState, psAfterChange);
+  EXPECT_EQ(cursor->GetRecordCount(), 1);
+  auto changed = record;
+  SetChangedFlag(changed.data() + cursor->FieldAt(1).Descriptor.NullOffset, false);
+  SetRaw<std::int32_t>(*cursor, changed, 2, 9);
+  cursor->ModifyRecord(record.data(), changed.data());
+  cursor->DeleteRecord(changed.data());
+  MonitorHook()->AttachPublisher(nullptr);
+
+  std::lock_guard lock(*mutex);
+  std::vector<std::string> updates;
+  for (const std::string& text : *texts) {
+    if (text.find("edt_mon") != std::string::npos && text.rfind("Select", 0) != 0) updates.push_back(text);
+  }
+  EXPECT_EQ(updates, (std::vector<std::string>{"UPDATE `edt_mon` SET `v`=9 WHERE `id`=2"}));
+  EXPECT_EQ(ReadBack(*srv_, "select * from edt_mon"), (std::vector<std::string>{"1|1"}));
 }
 
 }  // namespace
