@@ -27,10 +27,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-}  // namespace
-
-namespace {
-
 // The first count key fields of an index with their values in buffer: a key buffer holds
 // them one after the other, a record buffer each at its own place. A value counts as null
 // by its own presence byte, and in a record also by its null indicator.

@@ -27,14 +27,13 @@ TSQLDateTimeKind DateKindOf(TParamDataType type) {
 
 // The name after ":" without one surrounding pair of brackets or quotes; an unclosed pair
 // loses only its opening character.
-std::string UnwrapName(std::string name) {
-  if (name.empty()) return name;
+std::string UnwrapName(std::string_view name) {
+  if (name.empty()) return {};
   const char open = name.front();
-  if (open != '"' && open != '\'' && open != '`') return name;
-  const char close = open;
-  name.erase(0, 1);
-  if (!name.empty() && name.back() == close) name.pop_back();
-  return name;
+  if (open != '"' && open != '\'' && open != '`') return std::string(name);
+  name.remove_prefix(1);
+  if (!name.empty() && name.back() == open) name.remove_suffix(1);
+  return std::string(name);
 }
 
 std::string Trimmed(const std::string& text) {
@@ -77,8 +76,9 @@ std::string SubstituteParams(std::string_view text, const TSQLParams& params) {
       output += token;
       continue;
     }
-    std::string name(NextTextToken(rest));
-    if (name == "[") {
+    const std::string_view nameToken = NextTextToken(rest);
+    std::string name;
+    if (nameToken == "[") {
       // The tokenizer splits a bracketed name; it runs to the closing bracket.
       const std::size_t close = rest.find(']');
       if (close != std::string_view::npos) {
@@ -88,7 +88,7 @@ std::string SubstituteParams(std::string_view text, const TSQLParams& params) {
         name = std::string(NextTextToken(rest));
       }
     } else {
-      name = UnwrapName(std::move(name));
+      name = UnwrapName(nameToken);
     }
     if (const TSQLParam* param = FindParam(params, name)) output += ParamLiteral(*param);
   }
