@@ -1,6 +1,7 @@
 // The cursor's record filters: it owns a filter list and keeps FiltersActive in step with it.
 #include "mysql/engine/filter_field_value.h"
 #include "mysql/engine/native_dataset.h"
+#include "mysql/engine/text_translation.h"
 
 TmySQLFilter* TNativeDataSet::AddFilter(void* clientData, TFilterCallback callback, const void* expression) {
   // Expressions read fields through the cursor's descriptors; beyond them the read raises
@@ -9,6 +10,8 @@ TmySQLFilter* TNativeDataSet::AddFilter(void* clientData, TFilterCallback callba
     const TFieldDescriptor& d = FieldAt(fieldNumber).Descriptor;
     return RecordFieldData(record, d.FieldType, d.FieldNumber, d.FieldOffset, d.FieldLength, d.NullOffset);
   });
+  // Read at every evaluation: the components change it after each connect.
+  Filters.SetConnectionCharset([] { return ConnectionCharacterSet(); });
   TmySQLFilter* filter = Filters.AddFilter(clientData, std::move(callback), expression);
   FiltersActive = Filters.FiltersActive();
   return filter;

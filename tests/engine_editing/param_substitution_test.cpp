@@ -44,3 +44,39 @@ TEST(ParamSubstitution, ValuesBecomeLiteralsByKindAndDataType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParamSubstitution, NamesAndValuesCannotBreakOutOfTheirPlace) {
+  const TSQLParams params = {
+      Param("big", TParamDataType::ftInteger, TVariant(std::uint64_t{18446744073709551615ull})),
+      Param("min", TParamDataType::ftInteger, TVariant(std::int64_t{-9223372036854775807LL - 1})),
+      Param("tiny", TParamDataType::ftFloat, TVariant(-1.5e-20)),
+      Param("attack", TParamDataType::ftString, TVariant("x' OR '1'='1")),
+      Param("tail", TParamDataType::ftString, TVariant("ends \\")),
+      Param("high", TParamDataType::ftString, TVariant("caf\xE9")),
+      Param("stamp", TParamDataType::ftString, TVariant::FromDateTime(EncodeDate(2024, 3, 9) + EncodeTime(8, 7, 6, 0))),
+      Param("empty", TParamDataType::ftString, TVariant("")),
+      Param("a", TParamDataType::ftInteger, TVariant(1)),
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"select :big, :min, :tiny", "select 18446744073709551615, -9223372036854775808, -1.5E-20"},
+      {"name = :attack", "name = 'x\\' OR \\'1\\'=\\'1'"},
+      {"name = :tail and x = 1", "name = 'ends \\\\' and x = 1"},
+      {"name = :high", "name = 'caf\xE9'"},
+      // A date of no date type keeps both its parts.
+      {"at = :stamp", "at = '2024-03-09 08:07:06'"},
+      // An empty text is a value, not a missing one.
+      {"s = :empty", "s = ''"},
+      // Unclosed brackets and quotes lose only their opening character.
+      {"x = :[a", "x = 1"},
+      {"x = :\"a", "x = 1"},
+      {"x = :'a", "x = 1"},
+      {"x = :[A]", "x = 1"},
+      {"x = :[nobody] + :nobody", "x =  +"},
+      {"ends with :", "ends with"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(SubstituteParams(text, params), expected) << text;
+}
+
+}  // namespace
