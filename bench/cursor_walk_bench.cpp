@@ -19,51 +19,11 @@
 #include "mysql/engine/native_dataset.h"
 #include "mysql/engine/record_layout.h"
 #include "platform/string_list.h"
+#include "bench_support.h"
 #include "store_bench.h"
 
 namespace {
 
-std::string Env(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : fallback;
-}
-
-template <typename Run>
-TBenchMeasurement InChild(Run run) {
-  TBenchMeasurement m;
-  int fds[2];
-  if (pipe(fds) != 0) return m;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const TBenchMeasurement result = run();
-    const ssize_t written = write(fds[1], &result, sizeof result);
-    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
-  }
-  close(fds[1]);
-  std::size_t got = 0;
-  while (got < sizeof m) {
-    const ssize_t n = read(fds[0], reinterpret_cast<char*>(&m) + got, sizeof m - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (got != sizeof m) {
-    m = TBenchMeasurement{};
-    std::snprintf(m.error, sizeof m.error, "the measuring process failed");
-  }
-  return m;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 // Open (its "limit 0" probe, column listing and SELECT), then every record read into
 // one record buffer; rows and NULLs are counted from the buffer.
@@ -153,7 +113,7 @@ int main(int argc, char** argv) {
       const int k = round % 2 == 0 ? step : 1 - step;
       const TBenchMeasurement m = InChild([&] { return k == 0 ? RunWireClient(s, false) : RunCursor(s); });
       if (!m.ok) {
-        std::fprintf(stderr, "%s: %s\n", names[k], m.error);
+        std::fprintf(stderr, "%s: %s\n", names[k], m.error[0] ? m.error : "the measuring process failed");
         return 1;
       }
       if (round < 0) continue;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "mysql/engine/native_connect.h"
 #include "mysql/monitor/monitor_hook.h"
 #include "mysql/monitor/monitor_names.h"
@@ -49,11 +50,6 @@ double ProcessCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-std::string Env(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : fallback;
 }
 
 TMeasurement Run(const TSettings& s, TMode mode) {
@@ -102,25 +98,6 @@ TMeasurement Run(const TSettings& s, TMode mode) {
   return m;
 }
 
-// Each run gets a fresh process: the hook is process-wide and its shutdown final.
-TMeasurement InChild(const TSettings& s, TMode mode) {
-  TMeasurement m;
-  int fds[2];
-  if (pipe(fds) != 0) return m;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const TMeasurement result = Run(s, mode);
-    const ssize_t written = write(fds[1], &result, sizeof result);
-    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
-  }
-  close(fds[1]);
-  if (read(fds[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) m = TMeasurement{};
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return m;
-}
-
 // Nanoseconds per trace call that finds no monitor attached.
 double HookCallNanos() {
   struct TNoConnection : TMonitoredConnection {
@@ -133,11 +110,6 @@ double HookCallNanos() {
     if (TMySQLMonitorHook* hook = MonitorHook()) hook->TraceStatementExecute(connection, "SELECT 1", true);
   }
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kCalls;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -182,11 +154,12 @@ int main(int argc, char** argv) {
   const TMode modes[] = {TMode::NoHook, TMode::HookNoMonitor, TMode::HookWithMonitor};
   std::vector<double> times[3], cpuTimes[3];
   long received = 0;
-  InChild(s, TMode::HookNoMonitor);  // warm-up, dropped
+  InChild([&] { return Run(s, TMode::HookNoMonitor); });  // warm-up, dropped
   for (int round = 0; round < s.repeat; ++round) {
     for (int k = 0; k < 3; ++k) {
       const TMode mode = modes[(k + round) % 3];  // alternate which goes first
-      const TMeasurement m = InChild(s, mode);
+      // A fresh process each run: the hook is process-wide and its shutdown final.
+      const TMeasurement m = InChild([&] { return Run(s, mode); });
       if (!m.ok) {
         std::fprintf(stderr, "%s: %s\n", kModeNames[static_cast<int>(mode)], m.error);
         TSharedMonitorMemory::Unlink(names);
