@@ -1,8 +1,8 @@
 // Costs of the cursor's index work and edits on a table of N rows: opening ordered by the
 // primary key, switching to a secondary index and setting a key range (each re-runs the
 // SELECT), key lookups among the held rows, the local sort of the held rows (against the
-// exchange sort it replaces, on fewer rows), and one INSERT, UPDATE and DELETE each with
-// its re-query and the search for the changed row.
+// exchange sort it replaces, on fewer rows) by a text column and by two columns, and one
+// INSERT, UPDATE and DELETE each with its re-query and the search for the changed row.
 //
 //   index_edit_bench [--rows N] [--repeat R] [--lookups L] [--exchange-rows E]
 //
@@ -83,7 +83,7 @@ std::vector<std::string> ColumnOf(const TMysqlResult& result, int column) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rows = 20000, repeat = 7, lookups = 200, exchangeRows = 4000;
+  int rows = 100000, repeat = 7, lookups = 1000, exchangeRows = 4000;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     const int value = std::atoi(argv[i + 1]);
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
       connection->ExecuteDirect(sql, affected);
     }
 
-    TStat open, switchIndex, range, lookup, sort, exchange, insert, update, erase;
+    TStat open, switchIndex, range, lookup, sortText, sort, exchange, insert, update, erase;
     for (int round = 0; round <= repeat; ++round) {
       const bool keep = round > 0;  // the first round warms up
       TNativeDataSet* cursor = nullptr;
@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
           cursor->SetToKey(false, 1, true, record.data());
         }
       });
+      // Both sorts start from the rows in key order.
+      const double sortTextMs = Ms([&] { cursor->SetSortFieldNames("name"); });
+      cursor->SetSortFieldNames("");
+      cursor->Requery();
       const double sortMs = Ms([&] { cursor->SetSortFieldNames("name DESC, id"); });
       cursor->SetSortFieldNames("");
 
@@ -172,6 +176,7 @@ int main(int argc, char** argv) {
         switchIndex.samples.push_back(switchMs);
         range.samples.push_back(rangeMs);
         lookup.samples.push_back(lookupMs * 1000.0 / lookups);
+        sortText.samples.push_back(sortTextMs);
         sort.samples.push_back(sortMs);
         insert.samples.push_back(insertMs);
         update.samples.push_back(updateMs);
@@ -199,7 +204,8 @@ int main(int argc, char** argv) {
     }
     connection->ExecuteDirect("DROP TABLE idx_bench", affected);
 
-    std::printf("\n%d rows, %d rounds after a warm-up: median and best\n\n", rows, repeat);
+    std::printf("\n%d rows, %d key lookups a round, %d rounds after a warm-up: median and best\n\n", rows, lookups,
+                repeat);
     std::printf("                                        median ms     best ms\n");
     const auto line = [](const char* what, const TStat& s) {
       std::printf("  %-36s %10.2f  %10.2f\n", what, s.Median(), s.Best());
@@ -209,6 +215,7 @@ int main(int argc, char** argv) {
     line("set and reset a 10% key range", range);
     std::printf("  %-36s %10.2f  %10.2f   (us per lookup)\n", "key lookup among held rows", lookup.Median(),
                 lookup.Best());
+    line("local sort by name", sortText);
     line("local sort by name DESC, id", sort);
     line("insert one row (re-query, relocate)", insert);
     line("update one row (re-query, relocate)", update);
