@@ -55,7 +55,7 @@ std::string ParamLiteral(const TSQLParam& param) {
     case TVariantType::UInt64:
       return value.AsString();
     case TVariantType::Double:
-      return FloatToSQL(value.AsDouble());
+      return FloatLiteralToSQL(value.AsDouble());
     case TVariantType::DateTime:
       return Quoted(FormatSQLDateTime(DateKindOf(param.DataType), value.AsDateTime()));
     case TVariantType::Boolean:

@@ -111,7 +111,7 @@ std::optional<std::string> ValueLiteral(const TmySQLField& field, const std::uin
     case fldUINT32: return std::to_string(Read<std::uint32_t>(value));
     case fldINT64: return std::to_string(Read<std::int64_t>(value));
     case fldUINT64: return std::to_string(Read<std::uint64_t>(value));
-    case fldFLOAT: return FloatToSQL(Read<double>(value));
+    case fldFLOAT: return sql ? FloatLiteralToSQL(Read<double>(value)) : FloatToSQL(Read<double>(value));
     default: return std::nullopt;
   }
 }

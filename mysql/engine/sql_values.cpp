@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/db_errors.h"
 #include "platform/text_case.h"
 
 namespace {
@@ -134,6 +135,11 @@ std::string FloatToSQL(double value) {
     text += "E" + std::to_string(exponent);
   }
   return text;
+}
+
+std::string FloatLiteralToSQL(double value) {
+  if (!std::isfinite(value)) throw EConvertError("Cannot write " + FloatToSQL(value) + " as an SQL number");
+  return FloatToSQL(value);
 }
 
 double SQLToFloat(std::string_view text) {

@@ -27,6 +27,9 @@ TDateTime ParseSQLTimestamp(std::string_view text);
 
 // 15 significant digits, "." as decimal separator whatever the locale.
 std::string FloatToSQL(double value);
+// FloatToSQL for statement text, where NAN and INF would read as column names: those
+// raise EConvertError instead.
+std::string FloatLiteralToSQL(double value);
 // "." as decimal separator; 0 for an empty or unreadable text.
 double SQLToFloat(std::string_view text);
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "mysql/engine/param_substitution.h"
+#include <limits>
+
 #include "platform/date_time.h"
+#include "platform/db_errors.h"
 
 namespace {
 
@@ -77,6 +80,20 @@ TEST(ParamSubstitution, NamesAndValuesCannotBreakOutOfTheirPlace) {
       {"ends with :", "ends with"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(SubstituteParams(text, params), expected) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParamSubstitution, ValuesWithoutAnSQLLiteralRaiseInsteadOfBecomingText) {
+  const std::vector<TVariant> values = {
+      TVariant(std::numeric_limits<double>::quiet_NaN()), TVariant(std::numeric_limits<double>::infinity()),
+      TVariant(-std::numeric_limits<double>::infinity()), TVariant::FromArray({TVariant(1), TVariant(2)})};
+  for (const TVariant& value : values) {
+    const TSQLParams params = {Param("v", TParamDataType::ftFloat, value)};
+    EXPECT_THROW(SubstituteParams("update t set a = :v", params), EConvertError) << static_cast<int>(value.Type());
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // found in another order, and an UPDATE whose row has gone.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "editing_support.h"
+#include "platform/db_errors.h"
 
 namespace {
 
@@ -134,6 +137,27 @@ TEST_F(RoundTrip, BlobsUpToTheirColumnSizeAreWrittenLongerOnesRefused) {
                          : std::vector<std::string>{})
         << c.size;
   }
+}
+
+TEST_F(RoundTrip, FloatsWithoutAnSQLLiteralAreRefusedBeforeAnythingIsSent) {
+  RunSql(*connection_, {"DROP TABLE IF EXISTS edt7_flt", "CREATE TABLE edt7_flt (id INT PRIMARY KEY, f DOUBLE, INF DOUBLE)",
+                        "INSERT INTO edt7_flt VALUES (1, 2.5, 7)"});
+  TNativeDataSet* cursor = connection_->CreateTableCursor("edt7_flt", "", 0, -1);
+  for (const double bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    auto record = EmptyRecord(*cursor);
+    SetRaw<std::int32_t>(*cursor, record, 1, 2);
+    SetRaw<double>(*cursor, record, 2, bad);
+    cursor->LastChangeText.clear();
+    EXPECT_THROW(cursor->InsertRecord(0, record.data()), EConvertError);
+    cursor->SetToRecordNumber(1);
+    auto before = CurrentRow(*cursor);
+    auto after = before;
+    cursor->PutField(2, after.data(), &bad);
+    // Written as INF the value would be copied from the column of that name.
+    EXPECT_THROW(cursor->ModifyRecord(before.data(), after.data()), EConvertError);
+    EXPECT_EQ(cursor->LastChangeText, "");
+  }
+  EXPECT_EQ(ReadBack(*srv_, "select * from edt7_flt"), (std::vector<std::string>{"1|2.5|7"}));
 }
 
 TEST_F(RoundTrip, NewAutoIncrementRowIsFoundThroughItsInsertIdInAnotherOrder) {
