@@ -20,10 +20,7 @@ class Commands : public ::testing::Test {
  protected:
   void SetUp() override {
     srv_ = testsupport::FindTestServer();
-    if (!srv_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server";
-    }
+    if (!srv_) return testsupport::SkipWithoutTestServer();
     ASSERT_TRUE(Open(client_)) << client_.ErrorMessage();
   }
 

@@ -20,10 +20,7 @@ class ResultSets : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     server_ = testsupport::FindTestServer();
-    if (!server_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server (run scripts/test)";
-    }
+    if (!server_) return testsupport::SkipWithoutTestServer();
     client_.SetCompress(GetParam());
     client_.SetConnectTimeout(10);
     ASSERT_TRUE(client_.RealConnect(server_->host, server_->user, server_->password, server_->database, server_->port,

@@ -12,10 +12,7 @@ class CursorNavigation : public ::testing::Test {
  protected:
   void SetUp() override {
     srv_ = testsupport::FindTestServer();
-    if (!srv_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server (run scripts/test)";
-    }
+    if (!srv_) return testsupport::SkipWithoutTestServer();
     connection_ = Connected(*srv_);
     std::string values;
     for (int k = 1; k <= 30; ++k) {

@@ -13,10 +13,7 @@ class CursorTypes : public ::testing::Test {
  protected:
   void SetUp() override {
     srv_ = testsupport::FindTestServer();
-    if (!srv_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server (run scripts/test)";
-    }
+    if (!srv_) return testsupport::SkipWithoutTestServer();
     connection_ = Connected(*srv_);
     types_ = TestTable("cur_types");
     RunSql(*connection_,

@@ -16,10 +16,7 @@ class FacadeEditing : public testing::Test {
  protected:
   void SetUp() override {
     server_ = testsupport::FindTestServer();
-    if (!server_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server (run scripts/test)";
-    }
+    if (!server_) return testsupport::SkipWithoutTestServer();
     TStringList params;
     params.Add("Host=" + server_->host);
     params.Add("Port=" + std::to_string(server_->port));

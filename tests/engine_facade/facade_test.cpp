@@ -33,10 +33,7 @@ class Facade : public testing::Test {
  protected:
   void SetUp() override {
     server_ = testsupport::FindTestServer();
-    if (!server_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server (run scripts/test)";
-    }
+    if (!server_) return testsupport::SkipWithoutTestServer();
     ASSERT_EQ(engine_.OpenDatabase(0, ParamsFor(*server_, server_->password), db_), engOK)
         << engine_.LastError.LastErrorText;
     Exec("DROP TABLE IF EXISTS fac_items");

@@ -22,10 +22,7 @@ class CursorFilterExpressions : public ::testing::Test {
  protected:
   void SetUp() override {
     srv_ = testsupport::FindTestServer();
-    if (!srv_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server";
-    }
+    if (!srv_) return testsupport::SkipWithoutTestServer();
     connection_ = Connected(*srv_);
     // code is a text column holding numbers, blanks and NULL.
     RunSql(*connection_, {"DROP TABLE IF EXISTS flt7_rows",

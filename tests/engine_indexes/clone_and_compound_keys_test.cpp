@@ -53,10 +53,7 @@ class CompoundKey : public ::testing::Test {
  protected:
   void SetUp() override {
     srv_ = testsupport::FindTestServer();
-    if (!srv_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server";
-    }
+    if (!srv_) return testsupport::SkipWithoutTestServer();
     connection_ = Connected(*srv_);
     RunSql(*connection_, {"DROP TABLE IF EXISTS idx7_cmp",
                           "CREATE TABLE idx7_cmp (grp VARCHAR(5) NOT NULL, name VARCHAR(10) NOT NULL, v INT,"

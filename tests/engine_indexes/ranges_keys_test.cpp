@@ -13,10 +13,7 @@ class Ranges : public ::testing::Test {
  protected:
   void SetUp() override {
     srv_ = testsupport::FindTestServer();
-    if (!srv_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server";
-    }
+    if (!srv_) return testsupport::SkipWithoutTestServer();
     connection_ = Connected(*srv_);
     std::string values;
     for (int id = 1; id <= 30; ++id) {

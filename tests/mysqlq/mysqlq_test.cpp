@@ -94,10 +94,7 @@ class QueryTool : public testing::Test {
  protected:
   void SetUp() override {
     server_ = testsupport::FindTestServer();
-    if (!server_) {
-      if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server (run scripts/test)";
-    }
+    if (!server_) return testsupport::SkipWithoutTestServer();
     tool_ = ToolPath();
     ASSERT_TRUE(std::filesystem::exists(tool_)) << tool_;
     table_ = "res_tool_" + std::to_string(getpid());

@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace testsupport {
@@ -29,6 +31,11 @@ const TestServer* FindTestServer() {
     return s;
   }();
   return server;
+}
+
+void SkipWithoutTestServer() {
+  if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";
+  GTEST_SKIP() << "no test server (run scripts/test)";
 }
 
 }  // namespace testsupport

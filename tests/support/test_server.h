@@ -19,12 +19,13 @@ struct TestServer {
 // The server, or nullptr when the environment names none.
 const TestServer* FindTestServer();
 
+// For a fixture's SetUp when FindTestServer() found nothing: skips the test, or
+// fails it when scripts/test promised a server.
+void SkipWithoutTestServer();
+
 }  // namespace testsupport
 
 // Skips the test when no server is configured; fails it when scripts/test promised one.
-#define REQUIRE_TEST_SERVER(var)                                                   \
-  const ::testsupport::TestServer* var = ::testsupport::FindTestServer();         \
-  if (!var) {                                                                      \
-    if (std::getenv("TEST_MYSQL_REQUIRED")) FAIL() << "TEST_MYSQL_* not set";      \
-    GTEST_SKIP() << "no test server (run scripts/test)";                           \
-  }
+#define REQUIRE_TEST_SERVER(var)                                    \
+  const ::testsupport::TestServer* var = ::testsupport::FindTestServer(); \
+  if (!var) return ::testsupport::SkipWithoutTestServer()
