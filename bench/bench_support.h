@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
@@ -14,6 +15,41 @@
 inline std::string Env(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
   return v && *v ? v : fallback;
+}
+
+// Reads the connection settings from TEST_MYSQL_* and from the options -h, -P,
+// -u, -p and -D; every other "option value" pair goes to `other`, which answers
+// false for an option it does not know. False (after a message) on bad usage.
+template <typename Settings, typename Other>
+bool ReadBenchOptions(int argc, char** argv, Settings& s, Other other) {
+  s.host = Env("TEST_MYSQL_HOST", s.host);
+  s.port = std::atoi(Env("TEST_MYSQL_PORT", std::to_string(s.port)).c_str());
+  s.user = Env("TEST_MYSQL_USER", s.user);
+  s.password = Env("TEST_MYSQL_PASSWORD", s.password);
+  s.database = Env("TEST_MYSQL_DB", s.database);
+  for (int i = 1; i < argc; i += 2) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s needs a value\n", option.c_str());
+      return false;
+    }
+    const std::string value = argv[i + 1];
+    if (option == "-h")
+      s.host = value;
+    else if (option == "-P")
+      s.port = std::atoi(value.c_str());
+    else if (option == "-u")
+      s.user = value;
+    else if (option == "-p")
+      s.password = value;
+    else if (option == "-D")
+      s.database = value;
+    else if (!other(option, value)) {
+      std::fprintf(stderr, "unknown option %s\n", option.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 // Runs `run` in a child process and hands its result back through a pipe, so

@@ -31,37 +31,16 @@ struct TSummary {
 
 int main(int argc, char** argv) {
   TBenchSettings s;
-  s.host = Env("TEST_MYSQL_HOST", s.host);
-  s.port = std::atoi(Env("TEST_MYSQL_PORT", std::to_string(s.port)).c_str());
-  s.user = Env("TEST_MYSQL_USER", s.user);
-  s.password = Env("TEST_MYSQL_PASSWORD", s.password);
-  s.database = Env("TEST_MYSQL_DB", s.database);
-  for (int i = 1; i < argc; i += 2) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "%s needs a value\n", option.c_str());
-      return 2;
-    }
-    const std::string value = argv[i + 1];
+  const bool understood = ReadBenchOptions(argc, argv, s, [&s](const std::string& option, const std::string& value) {
     if (option == "--rows")
       s.rows = std::max(1L, std::atol(value.c_str()));
     else if (option == "--repeat")
       s.repeat = std::max(1, std::atoi(value.c_str()));
-    else if (option == "-h")
-      s.host = value;
-    else if (option == "-P")
-      s.port = std::atoi(value.c_str());
-    else if (option == "-u")
-      s.user = value;
-    else if (option == "-p")
-      s.password = value;
-    else if (option == "-D")
-      s.database = value;
-    else {
-      std::fprintf(stderr, "unknown option %s\n", option.c_str());
-      return 2;
-    }
-  }
+    else
+      return false;
+    return true;
+  });
+  if (!understood) return 2;
   if (!PrepareBenchTable(s)) return 1;
 
   struct TConfig {

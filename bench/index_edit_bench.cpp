@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "mysql/engine/engine_errors.h"
 #include "mysql/engine/native_connect.h"
 #include "mysql/engine/native_dataset.h"
@@ -24,11 +25,6 @@
 #include "platform/string_list.h"
 
 namespace {
-
-std::string Env(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : fallback;
-}
 
 std::unique_ptr<TNativeConnect> Connect() {
   TStringList params;
