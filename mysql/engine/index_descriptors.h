@@ -47,6 +47,14 @@ static_assert(sizeof(TIndexDescriptor) == 957);
 
 inline bool DescriptorFlag(std::uint16_t word) { return word != 0; }
 
+// The first `count` key field numbers, read element by element: the packed array
+// is not aligned, so it must not be walked through a plain pointer.
+inline std::vector<int> KeyFieldNumberList(const TIndexDescriptor& d, int count) {
+  std::vector<int> numbers;
+  for (int i = 0; i < count && i < static_cast<int>(kMaxKeyFields); ++i) numbers.push_back(d.KeyFieldNumbers[i]);
+  return numbers;
+}
+
 class TmySQLIndex {
  public:
   TIndexDescriptor Descriptor{};

@@ -81,7 +81,7 @@ std::vector<int> TNativeDataSet::KeyFieldNumbers() {
   std::vector<int> numbers;
   if (const TmySQLIndex* index = Indexes.Index(KeyIndexNumber())) {
     const TIndexDescriptor& d = index->Descriptor;
-    numbers.assign(d.KeyFieldNumbers, d.KeyFieldNumbers + d.FldsInKey);
+    numbers = KeyFieldNumberList(d, d.FldsInKey);
     return numbers;
   }
   for (int k = 1; k <= FieldCount(); ++k) {

@@ -157,7 +157,7 @@ void TNativeDataSet::SetToKey(bool keyBuffer, int fieldCount, bool exact, const 
   if (!buffer) throw EmySQLException(engInvalidParameter);
   if (!HasCurrentIndex() || CurrentIndex.FldsInKey == 0) throw EmySQLException(engNoAssociatedIndex);
   const int count = keyBuffer || fieldCount <= 0 ? CurrentIndex.FldsInKey : std::min<int>(fieldCount, CurrentIndex.FldsInKey);
-  std::vector<int> fieldNumbers(CurrentIndex.KeyFieldNumbers, CurrentIndex.KeyFieldNumbers + count);
+  std::vector<int> fieldNumbers = KeyFieldNumberList(CurrentIndex, count);
   std::vector<std::string> texts = KeyValueTexts(CurrentIndex, count, keyBuffer, buffer);
 
   const std::int64_t row = MatchRow(fieldNumbers, texts, exact);
@@ -171,7 +171,8 @@ void TNativeDataSet::SetToKey(bool keyBuffer, int fieldCount, bool exact, const 
   if (!keyBuffer) {
     const TIndexDescriptor& linkedIndex = linked.CurrentIndex;
     const std::vector<std::string> linkedTexts = linked.KeyValueTexts(linkedIndex, linkedIndex.FldsInKey, false, buffer);
-    fieldNumbers.insert(fieldNumbers.end(), linkedIndex.KeyFieldNumbers, linkedIndex.KeyFieldNumbers + linkedIndex.FldsInKey);
+    const std::vector<int> linkedNumbers = KeyFieldNumberList(linkedIndex, linkedIndex.FldsInKey);
+    fieldNumbers.insert(fieldNumbers.end(), linkedNumbers.begin(), linkedNumbers.end());
     texts.insert(texts.end(), linkedTexts.begin(), linkedTexts.end());
   }
   const std::int64_t linkedRow = linked.MatchRow(fieldNumbers, texts, exact);
