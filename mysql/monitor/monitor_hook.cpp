@@ -14,6 +14,10 @@ constinit std::atomic<TMySQLMonitorHook*> gHook{nullptr};
 constinit std::atomic<bool> gFinalizing{false};
 std::mutex gHookCreation;
 
+// In a forked child, the parent's hook: kept (never freed, its thread is not
+// there) so that it stays reachable rather than silently abandoned.
+TMySQLMonitorHook* gParentHookInChild = nullptr;
+
 struct TMonitorShutdownAtExit {
   ~TMonitorShutdownAtExit() { ShutdownMonitorHook(); }
 } gShutdownAtExit;
@@ -158,7 +162,7 @@ TMySQLMonitorHook* MonitorHook() {
   std::lock_guard lock(gHookCreation);
   // A forked child has no writer thread; it leaves the parent's hook alone (never
   // joining a thread that is not there) and makes its own on first use.
-  static const int forkHandler = pthread_atfork(nullptr, nullptr, [] { gHook.store(nullptr); });
+  static const int forkHandler = pthread_atfork(nullptr, nullptr, [] { gParentHookInChild = gHook.exchange(nullptr); });
   (void)forkHandler;
   hook = gHook.load(std::memory_order_acquire);
   if (!hook && !gFinalizing.load()) {
