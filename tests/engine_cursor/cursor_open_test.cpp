@@ -4,6 +4,7 @@
 
 #include "cursor_support.h"
 #include "platform/date_time.h"
+#include "unpacked.h"
 
 namespace {
 
@@ -85,16 +86,16 @@ TEST_F(CursorTypes, DescriptorsForEveryColumnType) {
     const TFieldDescriptor& d = descriptors[k];
     SCOPED_TRACE(c.name);
     EXPECT_STREQ(d.FieldName, c.name);
-    EXPECT_EQ(d.FieldNumber, k + 1);
-    EXPECT_EQ(d.FieldType, c.type);
-    EXPECT_EQ(d.FieldSubType, c.subType);
-    EXPECT_EQ(d.FieldLength, c.length);
-    EXPECT_EQ(d.NativeType, c.nativeType);
-    EXPECT_EQ(d.FieldOffset, offset);
-    EXPECT_EQ(d.NullOffset, cursor->RecordSize() + 8 * k);
-    EXPECT_EQ(d.ValidityCheckKind, 2u);
-    EXPECT_EQ(d.Calculated, 0);
-    EXPECT_EQ(d.FieldUnits1, c.type == fldFLOAT ? 32 : (c.type == fldZSTRING ? c.length - 1 : c.length));
+    EXPECT_EQ(testsupport::Unpacked(d.FieldNumber), k + 1);
+    EXPECT_EQ(testsupport::Unpacked(d.FieldType), c.type);
+    EXPECT_EQ(testsupport::Unpacked(d.FieldSubType), c.subType);
+    EXPECT_EQ(testsupport::Unpacked(d.FieldLength), c.length);
+    EXPECT_EQ(testsupport::Unpacked(d.NativeType), c.nativeType);
+    EXPECT_EQ(testsupport::Unpacked(d.FieldOffset), offset);
+    EXPECT_EQ(testsupport::Unpacked(d.NullOffset), cursor->RecordSize() + 8 * k);
+    EXPECT_EQ(testsupport::Unpacked(d.ValidityCheckKind), 2u);
+    EXPECT_EQ(testsupport::Unpacked(d.Calculated), 0);
+    EXPECT_EQ(testsupport::Unpacked(d.FieldUnits1), c.type == fldFLOAT ? 32 : (c.type == fldZSTRING ? c.length - 1 : c.length));
     TValidityCheck check{};
     cursor->GetValidityCheck(static_cast<int>(k + 1), check);
     EXPECT_EQ(check.FieldNumber, k + 1);
@@ -115,14 +116,14 @@ TEST_F(CursorTypes, DescriptorsForEveryColumnType) {
 
   TCursorProperties properties;
   cursor->GetCursorProperties(properties);
-  EXPECT_EQ(properties.FieldCount, 28);
-  EXPECT_EQ(properties.RecordSize, cursor->RecordSize());
-  EXPECT_EQ(properties.RecordBufferSize, cursor->RecordSize() + 8 * 28 + 1 + 8);
-  EXPECT_EQ(properties.ValidityCheckCount, 28);
-  EXPECT_EQ(properties.BookmarkSize, 8);
-  EXPECT_EQ(properties.RecordNumbering, 1);
-  EXPECT_EQ(properties.ConstantAllOnes, 0xFFFF);
-  EXPECT_EQ(properties.ConstantLowByte, 0x00FF);
+  EXPECT_EQ(testsupport::Unpacked(properties.FieldCount), 28);
+  EXPECT_EQ(testsupport::Unpacked(properties.RecordSize), cursor->RecordSize());
+  EXPECT_EQ(testsupport::Unpacked(properties.RecordBufferSize), cursor->RecordSize() + 8 * 28 + 1 + 8);
+  EXPECT_EQ(testsupport::Unpacked(properties.ValidityCheckCount), 28);
+  EXPECT_EQ(testsupport::Unpacked(properties.BookmarkSize), 8);
+  EXPECT_EQ(testsupport::Unpacked(properties.RecordNumbering), 1);
+  EXPECT_EQ(testsupport::Unpacked(properties.ConstantAllOnes), 0xFFFF);
+  EXPECT_EQ(testsupport::Unpacked(properties.ConstantLowByte), 0x00FF);
   // The reserve of the long VARCHAR (9001) and the unsigned MEDIUMINT's 8 are in the data area.
   EXPECT_GT(cursor->RecordSize(), 9001);
 }

@@ -9,6 +9,7 @@
 #include "mysql/engine/mysql_engine.h"
 #include "platform/string_list.h"
 #include "test_server.h"
+#include "unpacked.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(FacadeEditing, IndexesRangesKeysClonesAndLists) {
   ASSERT_EQ(engine_.OpenTable(db_, "fac_edit", "", 0, -1, cursor), engOK);
   TCursorProperties properties;
   ASSERT_EQ(engine_.GetCursorProperties(cursor, properties), engOK);
-  ASSERT_EQ(properties.IndexCount, 2);
+  ASSERT_EQ(testsupport::Unpacked(properties.IndexCount), 2);
   std::vector<TIndexDescriptor> indexes(properties.IndexCount);
   ASSERT_EQ(engine_.GetIndexDescriptors(cursor, indexes.data()), engOK);
   EXPECT_EQ(engine_.GetIndexDescriptors(cursor, nullptr), engInvalidParameter);
@@ -222,7 +223,7 @@ TEST_F(FacadeEditing, Filters) {
   ASSERT_NE(odd, nullptr);
   TCursorProperties properties;
   ASSERT_EQ(engine_.GetCursorProperties(cursor, properties), engOK);
-  EXPECT_EQ(properties.FilterCount, 1);
+  EXPECT_EQ(testsupport::Unpacked(properties.FilterCount), 1);
   EXPECT_EQ(Ids(cursor), (std::vector<std::int32_t>{1, 2, 3}));  // not active yet
   EXPECT_EQ(engine_.ActivateFilter(cursor, odd), engOK);
   EXPECT_EQ(Ids(cursor), (std::vector<std::int32_t>{1, 3}));

@@ -15,6 +15,7 @@
 #include "mysql/monitor/monitor_hook.h"
 #include "platform/string_list.h"
 #include "test_server.h"
+#include "unpacked.h"
 
 namespace {
 
@@ -230,14 +231,14 @@ TEST_F(Facade, StatementsWithAndWithoutRows) {
 
   TCursorProperties properties;
   ASSERT_EQ(engine_.GetCursorProperties(cursor, properties), engOK);
-  EXPECT_EQ(properties.FieldCount, 2);
-  EXPECT_EQ(properties.BookmarkSize, 8);
-  EXPECT_EQ(properties.ConstantAllOnes, 0xFFFF);
-  EXPECT_EQ(properties.ConstantLowByte, 0x00FF);
+  EXPECT_EQ(testsupport::Unpacked(properties.FieldCount), 2);
+  EXPECT_EQ(testsupport::Unpacked(properties.BookmarkSize), 8);
+  EXPECT_EQ(testsupport::Unpacked(properties.ConstantAllOnes), 0xFFFF);
+  EXPECT_EQ(testsupport::Unpacked(properties.ConstantLowByte), 0x00FF);
   std::vector<TFieldDescriptor> descriptors(properties.FieldCount);
   ASSERT_EQ(engine_.GetFieldDescriptors(cursor, descriptors.data()), engOK);
   EXPECT_STREQ(descriptors[1].FieldName, "name");
-  EXPECT_EQ(descriptors[1].FieldType, fldZSTRING);
+  EXPECT_EQ(testsupport::Unpacked(descriptors[1].FieldType), fldZSTRING);
 
   std::vector<std::uint8_t> record(properties.RecordBufferSize);
   TRecordProperties numbers{};

@@ -3,6 +3,7 @@
 
 #include "index_support.h"
 #include "mysql/engine/index_descriptors.h"
+#include "unpacked.h"
 
 namespace {
 
@@ -23,34 +24,34 @@ TEST(IndexOrdering, PrimaryAndUniqueIndexesAreListedAndTheTableOpensOrderedByThe
   TIndexDescriptor d{};
   cursor->GetIndexDescriptor(1, d);
   EXPECT_STREQ(d.Name, "");
-  EXPECT_EQ(d.IndexNumber, 1);
-  EXPECT_EQ(d.Primary, 0xFFFF);
-  EXPECT_EQ(d.Unique, 0xFFFF);
-  EXPECT_EQ(d.Descending, 0);
-  EXPECT_EQ(d.Maintained, 0xFFFF);
-  EXPECT_EQ(d.FldsInKey, 1);
-  EXPECT_EQ(d.KeyFieldNumbers[0], 1);
-  EXPECT_EQ(d.BlockSize, 4);
-  EXPECT_EQ(d.KeyLen, 5);
+  EXPECT_EQ(testsupport::Unpacked(d.IndexNumber), 1);
+  EXPECT_EQ(testsupport::Unpacked(d.Primary), 0xFFFF);
+  EXPECT_EQ(testsupport::Unpacked(d.Unique), 0xFFFF);
+  EXPECT_EQ(testsupport::Unpacked(d.Descending), 0);
+  EXPECT_EQ(testsupport::Unpacked(d.Maintained), 0xFFFF);
+  EXPECT_EQ(testsupport::Unpacked(d.FldsInKey), 1);
+  EXPECT_EQ(testsupport::Unpacked(d.KeyFieldNumbers[0]), 1);
+  EXPECT_EQ(testsupport::Unpacked(d.BlockSize), 4);
+  EXPECT_EQ(testsupport::Unpacked(d.KeyLen), 5);
 
   cursor->GetIndexDescriptor(2, d);
   EXPECT_STREQ(d.Name, "u");
-  EXPECT_EQ(d.Primary, 0);
-  EXPECT_EQ(d.Unique, 0xFFFF);
-  EXPECT_EQ(d.KeyFieldNumbers[0], 2);
-  EXPECT_EQ(d.BlockSize, cursor->FieldAt(2).FieldLength());
+  EXPECT_EQ(testsupport::Unpacked(d.Primary), 0);
+  EXPECT_EQ(testsupport::Unpacked(d.Unique), 0xFFFF);
+  EXPECT_EQ(testsupport::Unpacked(d.KeyFieldNumbers[0]), 2);
+  EXPECT_EQ(testsupport::Unpacked(d.BlockSize), cursor->FieldAt(2).FieldLength());
 
   // The last column's collation decides: id is ascending.
   cursor->GetIndexDescriptor(3, d);
   EXPECT_STREQ(d.Name, "by_name");
-  EXPECT_EQ(d.Unique, 0);
-  EXPECT_EQ(d.FldsInKey, 2);
-  EXPECT_EQ(d.Descending, 0);
-  EXPECT_EQ(d.KeyLen, d.BlockSize + 2);
+  EXPECT_EQ(testsupport::Unpacked(d.Unique), 0);
+  EXPECT_EQ(testsupport::Unpacked(d.FldsInKey), 2);
+  EXPECT_EQ(testsupport::Unpacked(d.Descending), 0);
+  EXPECT_EQ(testsupport::Unpacked(d.KeyLen), d.BlockSize + 2);
 
   // 0 is the current order's index; numbers beyond the list do not exist.
   cursor->GetIndexDescriptor(0, d);
-  EXPECT_EQ(d.IndexNumber, 1);
+  EXPECT_EQ(testsupport::Unpacked(d.IndexNumber), 1);
   EXPECT_EQ(EngineCode([&] { cursor->GetIndexDescriptor(4, d); }), engNoSuchIndex);
   std::vector<TIndexDescriptor> all(3);
   cursor->GetIndexDescriptors(all.data());
@@ -58,8 +59,8 @@ TEST(IndexOrdering, PrimaryAndUniqueIndexesAreListedAndTheTableOpensOrderedByThe
 
   TCursorProperties properties{};
   cursor->GetCursorProperties(properties);
-  EXPECT_EQ(properties.IndexCount, 3);
-  EXPECT_EQ(properties.KeySize, 5);
+  EXPECT_EQ(testsupport::Unpacked(properties.IndexCount), 3);
+  EXPECT_EQ(testsupport::Unpacked(properties.KeySize), 5);
 }
 
 TEST(IndexOrdering, SwitchingIndexesReordersByTheirColumns) {
@@ -76,7 +77,7 @@ TEST(IndexOrdering, SwitchingIndexesReordersByTheirColumns) {
   cursor->SwitchToIndex("u", 0);
   EXPECT_EQ(cursor->ExecutedText, "Select * from `idx_sw` ORDER BY  `code` ");
   EXPECT_EQ(ColumnTexts(*cursor, 2), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(cursor->CurrentIndex.IndexNumber, 2);
+  EXPECT_EQ(testsupport::Unpacked(cursor->CurrentIndex.IndexNumber), 2);
 
   cursor->SwitchToIndex("d", 0);
   EXPECT_EQ(cursor->ExecutedText, "Select * from `idx_sw` ORDER BY  `code` DESC ");
@@ -104,7 +105,7 @@ TEST(IndexOrdering, UniqueIndexNamedPriJoinsThePrimary) {
   TIndexDescriptor d{};
   cursor->GetIndexDescriptor(1, d);
   EXPECT_STREQ(d.Name, "");
-  EXPECT_EQ(d.Primary, 0xFFFF);
+  EXPECT_EQ(testsupport::Unpacked(d.Primary), 0xFFFF);
   EXPECT_EQ(cursor->DefaultIndexNo, 1);
   EXPECT_EQ(ColumnTexts(*cursor, 0), (std::vector<std::string>{"2", "3", "1"}));
 }

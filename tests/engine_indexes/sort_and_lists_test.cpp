@@ -5,6 +5,7 @@
 
 #include "index_support.h"
 #include "mysql/engine/descriptor_lists.h"
+#include "unpacked.h"
 
 namespace {
 
@@ -79,13 +80,13 @@ TEST(DescriptorLists, ServeATablesIndexesAndFieldsOpenOrNot) {
   TIndexDescriptor d{};
   auto* bytes = reinterpret_cast<std::uint8_t*>(&d);
   indexes->GetNextRecord(0, bytes, nullptr);
-  EXPECT_EQ(d.Primary, 0xFFFF);
+  EXPECT_EQ(testsupport::Unpacked(d.Primary), 0xFFFF);
   indexes->GetNextRecord(0, bytes, nullptr);
   EXPECT_STREQ(d.Name, "u");
   EXPECT_EQ(EngineCode([&] { indexes->GetNextRecord(0, bytes, nullptr); }), engAtEndOfTable);
   indexes->SetToBegin();
   indexes->GetNextRecord(0, bytes, nullptr);
-  EXPECT_EQ(d.IndexNumber, 1);
+  EXPECT_EQ(testsupport::Unpacked(d.IndexNumber), 1);
 
   TNativeDataSet* open = connection->CreateTableCursor("idx_lst", "", 0, -1);
   std::unique_ptr<TFieldList> fields = connection->OpenFieldList("IDX_LST");
