@@ -298,7 +298,9 @@ TEST_F(CursorTypes, OpeningRunsLimitZeroThenTheLimitedSelect) {
     EXPECT_EQ(std::stol(r->ValueAt(1)) - before, 2);
     std::string order;
     for (const std::string& item : cursor->OrderPart.Lines()) order += item + " ";
-    if (!order.empty()) EXPECT_EQ(order, "ORDER BY  `id` ");
+    if (!order.empty()) {
+      EXPECT_EQ(order, "ORDER BY  `id` ");
+    }
     EXPECT_EQ(cursor->ExecutedText, select + order + c.limit);
     EXPECT_EQ(cursor->GetRecordCount(), c.rows);
     EXPECT_EQ(connection_->OpenCursors.IndexOf(cursor), connection_->OpenCursors.Count() - 1);
