@@ -8,12 +8,11 @@ namespace {
 
 using namespace curtest;
 
-class CursorNavigation : public ::testing::Test {
+class CursorNavigation : public curtest::ConnectedTest {
  protected:
   void SetUp() override {
-    srv_ = testsupport::FindTestServer();
-    if (!srv_) return testsupport::SkipWithoutTestServer();
-    connection_ = Connected(*srv_);
+    ConnectedTest::SetUp();
+    if (!connection_) return;
     std::string values;
     for (int k = 1; k <= 30; ++k) {
       values += (k > 1 ? "," : "") + std::string("(") + std::to_string(k) + ", REPEAT('b', " + std::to_string(k + 20) + "))";
@@ -29,8 +28,6 @@ class CursorNavigation : public ::testing::Test {
 
   std::int32_t Id() { return Raw<std::int32_t>(*cursor_, record_, 1); }
 
-  const testsupport::TestServer* srv_ = nullptr;
-  std::unique_ptr<TNativeConnect> connection_;
   TNativeDataSet* cursor_ = nullptr;
   std::vector<std::uint8_t> record_;
   std::string nav_, empty_;

@@ -10,12 +10,11 @@ namespace {
 
 using namespace curtest;
 
-class CursorTypes : public ::testing::Test {
+class CursorTypes : public curtest::ConnectedTest {
  protected:
   void SetUp() override {
-    srv_ = testsupport::FindTestServer();
-    if (!srv_) return testsupport::SkipWithoutTestServer();
-    connection_ = Connected(*srv_);
+    ConnectedTest::SetUp();
+    if (!connection_) return;
     types_ = TestTable("cur_types");
     RunSql(*connection_,
         {"SET SESSION sql_mode=''", "DROP TABLE IF EXISTS " + types_,
@@ -33,8 +32,6 @@ class CursorTypes : public ::testing::Test {
          " '0000-00-00 00:00:00', 'n', 2)"});
   }
 
-  const testsupport::TestServer* srv_ = nullptr;
-  std::unique_ptr<TNativeConnect> connection_;
   std::string types_;
 };
 

@@ -36,6 +36,20 @@ inline std::unique_ptr<TNativeConnect> Connected(const testsupport::TestServer& 
   return connection;
 }
 
+// A test with an engine connection to the test server; skipped (or failed, under
+// scripts/test) without one. Fixtures that need more call this SetUp first.
+class ConnectedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    srv_ = testsupport::FindTestServer();
+    if (!srv_) return testsupport::SkipWithoutTestServer();
+    connection_ = Connected(*srv_);
+  }
+
+  const testsupport::TestServer* srv_ = nullptr;
+  std::unique_ptr<TNativeConnect> connection_;
+};
+
 // Runs statements (one per string) on the connection, failing the test on an error.
 inline void RunSql(TNativeConnect& connection, const std::vector<std::string>& statements) {
   for (const std::string& sql : statements) {

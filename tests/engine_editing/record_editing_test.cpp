@@ -13,17 +13,7 @@ namespace {
 
 using namespace edttest;
 
-class Editing : public ::testing::Test {
- protected:
-  void SetUp() override {
-    srv_ = testsupport::FindTestServer();
-    if (!srv_) return testsupport::SkipWithoutTestServer();
-    connection_ = Connected(*srv_);
-  }
-
-  const testsupport::TestServer* srv_ = nullptr;
-  std::unique_ptr<TNativeConnect> connection_;
-};
+class Editing : public curtest::ConnectedTest {};
 
 TEST_F(Editing, InsertWritesOnlySetFieldsAndFindsTheNewRowByItsInsertId) {
   RunSql(*connection_, {"DROP TABLE IF EXISTS edt_ins",

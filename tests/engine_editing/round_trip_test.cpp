@@ -22,17 +22,7 @@ std::string Hex(std::string_view bytes) {
   return hex;
 }
 
-class RoundTrip : public ::testing::Test {
- protected:
-  void SetUp() override {
-    srv_ = testsupport::FindTestServer();
-    if (!srv_) return testsupport::SkipWithoutTestServer();
-    connection_ = Connected(*srv_);
-  }
-
-  const testsupport::TestServer* srv_ = nullptr;
-  std::unique_ptr<TNativeConnect> connection_;
-};
+class RoundTrip : public curtest::ConnectedTest {};
 
 // Texts that would end or bend a literal if written unescaped; high-bit bytes as latin1.
 const std::vector<std::string> kAwkwardTexts = {

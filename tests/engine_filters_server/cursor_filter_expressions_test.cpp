@@ -18,12 +18,11 @@ using filter_test::TBlockBuilder;
 using Op = TFilterOperator;
 using Build = std::function<std::vector<unsigned char>(TBlockBuilder&)>;
 
-class CursorFilterExpressions : public ::testing::Test {
+class CursorFilterExpressions : public curtest::ConnectedTest {
  protected:
   void SetUp() override {
-    srv_ = testsupport::FindTestServer();
-    if (!srv_) return testsupport::SkipWithoutTestServer();
-    connection_ = Connected(*srv_);
+    ConnectedTest::SetUp();
+    if (!connection_) return;
     // code is a text column holding numbers, blanks and NULL.
     RunSql(*connection_, {"DROP TABLE IF EXISTS flt7_rows",
                           "CREATE TABLE flt7_rows (id INT PRIMARY KEY, name VARCHAR(20), qty INT, code VARCHAR(5))"
@@ -42,8 +41,6 @@ class CursorFilterExpressions : public ::testing::Test {
     return ids;
   }
 
-  const testsupport::TestServer* srv_ = nullptr;
-  std::unique_ptr<TNativeConnect> connection_;
   TNativeDataSet* cursor_ = nullptr;
   std::vector<std::uint8_t> record_;
 };

@@ -13,12 +13,11 @@ namespace {
 using namespace curtest;
 using filter_test::TBlockBuilder;
 
-class CursorFilters : public ::testing::Test {
+class CursorFilters : public curtest::ConnectedTest {
  protected:
   void SetUp() override {
-    srv_ = testsupport::FindTestServer();
-    if (!srv_) return testsupport::SkipWithoutTestServer();
-    connection_ = Connected(*srv_);
+    ConnectedTest::SetUp();
+    if (!connection_) return;
     RunSql(*connection_, {"DROP TABLE IF EXISTS flt_rows",
                           "CREATE TABLE flt_rows (id INT PRIMARY KEY, name VARCHAR(20), qty INT)",
                           "INSERT INTO flt_rows VALUES (1,'ana',3),(2,'O''Brien',8),(3,'bia',9),(4,'caio',1),"
@@ -49,8 +48,6 @@ class CursorFilters : public ::testing::Test {
     return ids;
   }
 
-  const testsupport::TestServer* srv_ = nullptr;
-  std::unique_ptr<TNativeConnect> connection_;
   TNativeDataSet* cursor_ = nullptr;
   std::vector<std::uint8_t> record_;
 };

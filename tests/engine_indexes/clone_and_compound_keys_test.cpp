@@ -49,12 +49,11 @@ TEST(Clones, CloneOnAnotherIndexPositionsItsSourceByTheSourcesKey) {
   EXPECT_EQ(ColumnTexts(*byCodeClone, 1), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
-class CompoundKey : public ::testing::Test {
+class CompoundKey : public curtest::ConnectedTest {
  protected:
   void SetUp() override {
-    srv_ = testsupport::FindTestServer();
-    if (!srv_) return testsupport::SkipWithoutTestServer();
-    connection_ = Connected(*srv_);
+    ConnectedTest::SetUp();
+    if (!connection_) return;
     RunSql(*connection_, {"DROP TABLE IF EXISTS idx7_cmp",
                           "CREATE TABLE idx7_cmp (grp VARCHAR(5) NOT NULL, name VARCHAR(10) NOT NULL, v INT,"
                           " PRIMARY KEY (grp, name))",
@@ -63,8 +62,6 @@ class CompoundKey : public ::testing::Test {
     cursor_ = connection_->CreateTableCursor("idx7_cmp", "", 0, -1);
   }
 
-  const testsupport::TestServer* srv_ = nullptr;
-  std::unique_ptr<TNativeConnect> connection_;
   TNativeDataSet* cursor_ = nullptr;
 };
 

@@ -9,12 +9,11 @@ namespace {
 
 using namespace idxtest;
 
-class Ranges : public ::testing::Test {
+class Ranges : public curtest::ConnectedTest {
  protected:
   void SetUp() override {
-    srv_ = testsupport::FindTestServer();
-    if (!srv_) return testsupport::SkipWithoutTestServer();
-    connection_ = Connected(*srv_);
+    ConnectedTest::SetUp();
+    if (!connection_) return;
     std::string values;
     for (int id = 1; id <= 30; ++id) {
       values += (values.empty() ? "(" : ",(") + std::to_string(id) + ",'k" + std::to_string(100 + id) + "')";
@@ -37,8 +36,6 @@ class Ranges : public ::testing::Test {
     return key;
   }
 
-  const testsupport::TestServer* srv_ = nullptr;
-  std::unique_ptr<TNativeConnect> connection_;
   TNativeDataSet* cursor_ = nullptr;
 };
 
