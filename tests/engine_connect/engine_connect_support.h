@@ -12,18 +12,14 @@
 #include "mysql/engine/native_connect.h"
 #include "mysql/monitor/monitor_hook.h"
 #include "platform/string_list.h"
+#include "connection_params.h"
 #include "test_server.h"
 
 namespace engconn {
 
 inline TStringList ParamsFor(const testsupport::TestServer& srv, const std::string& database = "") {
-  TStringList params;
-  params.Add("Host=" + srv.host);
-  params.Add("Port=" + std::to_string(srv.port));
-  params.Add("UID=" + srv.user);
-  params.Add("PWD=" + srv.password);
-  params.Add("DatabaseName=" + (database.empty() ? srv.database : database));
-  params.Add("TIMEOUT=10");
+  TStringList params = testsupport::ConnectionParams(srv);
+  if (!database.empty()) params.SetValue("DatabaseName", database);
   return params;
 }
 

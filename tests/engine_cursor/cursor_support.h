@@ -18,18 +18,13 @@
 #include "mysql/engine/native_dataset.h"
 #include "mysql/engine/record_layout.h"
 #include "platform/string_list.h"
+#include "connection_params.h"
 #include "test_server.h"
 
 namespace curtest {
 
 inline std::unique_ptr<TNativeConnect> Connected(const testsupport::TestServer& srv) {
-  TStringList params;
-  params.Add("Host=" + srv.host);
-  params.Add("Port=" + std::to_string(srv.port));
-  params.Add("UID=" + srv.user);
-  params.Add("PWD=" + srv.password);
-  params.Add("DatabaseName=" + srv.database);
-  params.Add("TIMEOUT=10");
+  const TStringList params = testsupport::ConnectionParams(srv);
   auto connection = std::make_unique<TNativeConnect>(0);
   connection->LoadParams(params);
   connection->Connect();

@@ -8,6 +8,7 @@
 
 #include "mysql/engine/mysql_engine.h"
 #include "platform/string_list.h"
+#include "connection_params.h"
 #include "test_server.h"
 #include "unpacked.h"
 
@@ -18,13 +19,7 @@ class FacadeEditing : public testing::Test {
   void SetUp() override {
     server_ = testsupport::FindTestServer();
     if (!server_) return testsupport::SkipWithoutTestServer();
-    TStringList params;
-    params.Add("Host=" + server_->host);
-    params.Add("Port=" + std::to_string(server_->port));
-    params.Add("UID=" + server_->user);
-    params.Add("PWD=" + server_->password);
-    params.Add("DatabaseName=" + server_->database);
-    ASSERT_EQ(engine_.OpenDatabase(0, params, db_), engOK) << engine_.LastError.LastErrorText;
+    ASSERT_EQ(engine_.OpenDatabase(0, testsupport::ConnectionParams(*server_), db_), engOK) << engine_.LastError.LastErrorText;
     Exec("DROP TABLE IF EXISTS fac_edit");
     Exec("CREATE TABLE fac_edit (id INT PRIMARY KEY, name VARCHAR(20), UNIQUE KEY by_name (name))");
     Exec("INSERT INTO fac_edit VALUES (1, 'cedro'), (2, 'angico'), (3, 'ipe')");

@@ -14,19 +14,15 @@
 #include "mysql/engine/mysql_engine.h"
 #include "mysql/monitor/monitor_hook.h"
 #include "platform/string_list.h"
+#include "connection_params.h"
 #include "test_server.h"
 #include "unpacked.h"
 
 namespace {
 
 TStringList ParamsFor(const testsupport::TestServer& srv, const std::string& password) {
-  TStringList params;
-  params.Add("Host=" + srv.host);
-  params.Add("Port=" + std::to_string(srv.port));
-  params.Add("UID=" + srv.user);
-  params.Add("PWD=" + password);
-  params.Add("DatabaseName=" + srv.database);
-  params.Add("TIMEOUT=10");
+  TStringList params = testsupport::ConnectionParams(srv);
+  params.SetValue("PWD", password);
   return params;
 }
 

@@ -12,6 +12,7 @@
 #include "mysql/engine/native_connect.h"
 #include "mysql/monitor/app_title.h"
 #include "platform/string_list.h"
+#include "connection_params.h"
 #include "test_server.h"
 
 namespace {
@@ -49,13 +50,7 @@ TEST(MonitorViewer, PrintsTheEventsOfAnotherProgram) {
   ASSERT_TRUE(WaitForMonitors(1));
   {
     TNativeConnect connection(0);
-    TStringList params;
-    params.Add("Host=" + srv->host);
-    params.Add("Port=" + std::to_string(srv->port));
-    params.Add("UID=" + srv->user);
-    params.Add("PWD=" + srv->password);
-    params.Add("DatabaseName=" + srv->database);
-    connection.LoadParams(params);
+    connection.LoadParams(testsupport::ConnectionParams(*srv));
     connection.Connect();  // not wanted by this viewer
     std::int64_t rows = 0;
     connection.ExecuteDirect("SELECT\t'mon_x'", rows);

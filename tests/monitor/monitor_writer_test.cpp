@@ -11,6 +11,7 @@
 #include "mysql/monitor/app_title.h"
 #include "platform/date_time.h"
 #include "platform/string_list.h"
+#include "connection_params.h"
 #include "test_server.h"
 
 namespace {
@@ -19,17 +20,6 @@ using namespace std::chrono_literals;
 using montest::Collector;
 using montest::FakeConnection;
 using montest::FakeDataSet;
-
-TStringList ParamsFor(const testsupport::TestServer& srv) {
-  TStringList params;
-  params.Add("Host=" + srv.host);
-  params.Add("Port=" + std::to_string(srv.port));
-  params.Add("UID=" + srv.user);
-  params.Add("PWD=" + srv.password);
-  params.Add("DatabaseName=" + srv.database);
-  params.Add("TIMEOUT=10");
-  return params;
-}
 
 TEST(MonitorWriter, WithoutReaderNothingIsQueuedAndNoWriterRuns) {
   REQUIRE_TEST_SERVER(srv);
@@ -43,7 +33,7 @@ TEST(MonitorWriter, WithoutReaderNothingIsQueuedAndNoWriterRuns) {
 
   {
     TNativeConnect connection(0);
-    connection.LoadParams(ParamsFor(*srv));
+    connection.LoadParams(testsupport::ConnectionParams(*srv));
     connection.Connect();
     std::int64_t rows = 0;
     connection.ExecuteDirect("DO 1", rows);
@@ -63,7 +53,7 @@ TEST(MonitorWriter, ReaderReceivesEveryEventWithItsFields) {
   const TDateTime before = Now();
   {
     TNativeConnect connection(0);
-    connection.LoadParams(ParamsFor(*srv));
+    connection.LoadParams(testsupport::ConnectionParams(*srv));
     connection.Connect();
     std::int64_t rows = 0;
     connection.ExecuteDirect("DO 1", rows);
