@@ -75,16 +75,7 @@ TBenchMeasurement RunCursor(const TBenchSettings& s) {
 
 int main(int argc, char** argv) {
   TBenchSettings s;
-  const bool understood = ReadBenchOptions(argc, argv, s, [&s](const std::string& option, const std::string& value) {
-    if (option == "--rows")
-      s.rows = std::max(1L, std::atol(value.c_str()));
-    else if (option == "--repeat")
-      s.repeat = std::max(1, std::atoi(value.c_str()));
-    else
-      return false;
-    return true;
-  });
-  if (!understood) return 2;
+  if (!ReadStoreBenchOptions(argc, argv, s)) return 2;
   if (!PrepareBenchTable(s)) return 1;
 
   const char* names[] = {"store and walk", "cursor walk"};

@@ -25,6 +25,9 @@ struct TBenchMeasurement {
 
 inline const char* kBenchQuery = "SELECT id, code, name, price, qty, ratio, created, note, flag, descr FROM res_bench";
 
+// Reads --rows and --repeat besides the connection options; false on bad usage.
+bool ReadStoreBenchOptions(int argc, char** argv, TBenchSettings& settings);
+
 // (Re)creates res_bench with the settings' number of rows.
 bool PrepareBenchTable(const TBenchSettings& settings);
 

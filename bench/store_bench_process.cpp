@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "bench_support.h"
 #include "store_bench.h"
 
 namespace {
@@ -31,4 +32,16 @@ double ProcessCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+bool ReadStoreBenchOptions(int argc, char** argv, TBenchSettings& s) {
+  return ReadBenchOptions(argc, argv, s, [&s](const std::string& option, const std::string& value) {
+    if (option == "--rows")
+      s.rows = std::max(1L, std::atol(value.c_str()));
+    else if (option == "--repeat")
+      s.repeat = std::max(1, std::atoi(value.c_str()));
+    else
+      return false;
+    return true;
+  });
 }
