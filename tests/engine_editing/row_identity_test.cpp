@@ -94,6 +94,23 @@ TEST_F(RowIdentity, AUniqueKeyHoldingNullIdentifiesTheRowByEveryField) {
   EXPECT_EQ(RawText(*cursor, CurrentRow(*cursor), 2), "new");
 }
 
+TEST_F(RowIdentity, ASubqueryInTheColumnListDoesNotBecomeTheTargetTable) {
+  RunSql(*connection_, {"DROP TABLE IF EXISTS rid_main", "DROP TABLE IF EXISTS rid_other",
+                        "CREATE TABLE rid_main (id INT PRIMARY KEY, v INT)",
+                        "CREATE TABLE rid_other (id INT PRIMARY KEY, v INT)",
+                        "INSERT INTO rid_main VALUES (1,10)", "INSERT INTO rid_other VALUES (1,100)"});
+  auto cursor = Statement("select id, v, (select count(*) from rid_other) as n from rid_main");
+  cursor->SetToRecordNumber(1);
+  auto before = CurrentRow(*cursor);
+  auto after = before;
+  const std::int32_t v = 11;
+  cursor->PutField(2, after.data(), &v);
+  cursor->ModifyRecord(before.data(), after.data());
+  EXPECT_EQ(cursor->LastChangeText, "UPDATE `rid_main` SET `v`=11 WHERE `id`=1");
+  EXPECT_EQ(ReadBack(*srv_, "select v from rid_main union all select v from rid_other"),
+            (std::vector<std::string>{"11", "100"}));
+}
+
 TEST_F(RowIdentity, AChangeThatFindsNoRowRaisesAndUnchangedValuesDoNot) {
   RunSql(*connection_, {"DROP TABLE IF EXISTS rid_lost", "CREATE TABLE rid_lost (id INT PRIMARY KEY, v INT)",
                         "INSERT INTO rid_lost VALUES (1,10),(2,20),(3,30)"});
