@@ -12,6 +12,7 @@
 #include "mysql/components/mysql_database.h"
 #include "mysql/engine/text_translation.h"
 #include "platform/db_errors.h"
+#include "fake_server.h"
 #include "test_server.h"
 
 namespace {
@@ -145,6 +146,42 @@ TEST(DatabaseSettings, MultiThreadedAndTheSslFilesReachTheEngine) {
   EXPECT_EQ(db.Engine().SSLCert, "client-cert.pem");
   db.MultiThreaded = false;  // only read when the engine is created
   EXPECT_TRUE(db.Engine().MultiThreaded);
+}
+
+TEST(DatabaseSettings, AConnectionWhoseCharacterSetCannotBeReadIsClosedAgain) {
+  testsupport::FakeServer server;
+  const std::string denied = std::string("\xFF\xCB\x04#42000", 9) + "Access denied; you need the PROCESS privilege";
+  server.SendPacket(0, testsupport::Greeting({}))
+      .ReadPacket()  // authentication
+      .SendPacket(2, testsupport::OkPayload())
+      .ReadPacket()  // the ping before every statement
+      .SendPacket(1, testsupport::OkPayload())
+      .ReadPacket()  // SHOW VARIABLES
+      .SendPacket(1, denied)
+      .Start();
+  TmySQLDatabase db;
+  db.SetHost("127.0.0.1");
+  db.SetPort(static_cast<std::uint32_t>(server.port()));
+  db.SetUserName("u");
+  db.SetUserPassword("p");
+  db.SetConnectionTimeout(5);
+  db.ConnectOptions = 0;
+  Log log;
+  LogEvents(db, log);
+  SetConnectionCharacterSet(5);
+  try {
+    db.Connect();
+    FAIL() << "connected";
+  } catch (const EmySQLDatabaseError& e) {
+    EXPECT_EQ(e.NativeError, 1227) << e.what();
+  }
+  EXPECT_FALSE(db.Connected());
+  EXPECT_EQ(db.ConnectionHandle(), nullptr);
+  EXPECT_EQ(ConnectionCharacterSet(), 0);
+  EXPECT_EQ(log, (Log{"BeforeConnect:0"}));
+  const auto received = server.Received();
+  ASSERT_GE(received.size(), 3u);
+  EXPECT_EQ(received[2], "\x03SHOW VARIABLES");
 }
 
 // --- Against the private server
