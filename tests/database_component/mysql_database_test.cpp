@@ -41,7 +41,16 @@ void LogEvents(TmySQLDatabase& db, Log& log) {
 // Stands in for a dataset: uses the connection and closes when asked.
 class FakeDataSet : public TConnectionClient {
  public:
-  FakeDataSet(TmySQLDatabase* db, Log* log, std::string name) : db_(db), log_(log), name_(std::move(name)) {}
+  FakeDataSet(TmySQLDatabase* db, Log* log, std::string name) : db_(db), log_(log), name_(std::move(name)) {
+    if (db_) db_->FreeNotification(this);
+  }
+  ~FakeDataSet() override {
+    Close();
+    if (db_) {
+      db_->UnRegisterClient(this);
+      db_->RemoveFreeNotification(this);
+    }
+  }
   bool Open() { return active_ = db_->AcquireUse(this); }
   void Close() {
     if (!active_) return;
@@ -308,10 +317,10 @@ TEST_F(Database, RefusedConnectionsRaiseTheEngineError) {
       {"nobody listening", [](TmySQLDatabase& db) { db.SetPort(1); }, 2003},
   };
   for (const Case& c : cases) {
+    Log log;
     TmySQLDatabase db;
     PointAt(db, *server_);
     c.spoil(db);
-    Log log;
     LogEvents(db, log);
     SetConnectionCharacterSet(5);
     try {
@@ -420,10 +429,10 @@ TEST_F(Database, UsesKeepTheConnectionOpenUntilTheLastOneGoesWithoutKeepConnecti
 
 TEST_F(Database, DisconnectClosesEveryDataSetLastFirstAndEndsWithNoUses) {
   for (bool keep : {true, false}) {
+    Log log;
     TmySQLDatabase db;
     PointAt(db, *server_);
     db.KeepConnection = keep;
-    Log log;
     LogEvents(db, log);
     FakeDataSet a(&db, &log, "a"), b(&db, &log, "b"), c(&db, &log, "c");
     a.Open();
@@ -470,7 +479,9 @@ TEST_F(Database, AClientThatIgnoresTheCloseRequestIsDroppedAndTheDestructorDetac
     idle = std::make_unique<FakeDataSet>(&db, &log, "idle");
     db.RegisterClient(idle.get());  // registered while disconnected: nothing to close on the way out
   }
-  EXPECT_EQ(log, (Log{"user:Disconnecting", "user:CloseRequest", "idle:Destroying"}));
+  // The closed dataset still points at the database: it is told too.
+  EXPECT_EQ(log, (Log{"user:Disconnecting", "user:CloseRequest", "idle:Destroying", "user:Destroying"}));
+  EXPECT_EQ(user->Database(), nullptr);
   EXPECT_FALSE(user->Active());
   EXPECT_EQ(idle->Database(), nullptr);
 }
