@@ -281,7 +281,8 @@ long TMysqlNet::ReadCompressedPacket() {
 long TMysqlNet::SafeRead(std::uint32_t clientFlags) {
   long length = ReadPacket();
   if (length <= 0) {
-    vio_.VioClose();
+    // Whatever follows is out of step or refused: drop it rather than read it.
+    vio_.VioClose(TVioClose::Abort);
     remaining_ = 0;
     const int number = vio_.ErrorNumber() == ER_NET_PACKET_TOO_LARGE ? CR_NET_PACKET_TOO_LARGE : CR_SERVER_LOST;
     vio_.SetError(number, ClientErrorText(number));
