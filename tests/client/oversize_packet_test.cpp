@@ -87,19 +87,23 @@ TEST(OversizePacket, RealServerValueOf20MBGives2020WithinTwoSeconds) {
       admin.Query("SET GLOBAL max_allowed_packet = " + saved, true, done);
     }
   } restore{admin, saved};
-  TMysqlClient client;
-  ASSERT_TRUE(open(client)) << client.ErrorMessage();
-  for (const bool store : {true, false}) {
-    SCOPED_TRACE(store ? "stored" : "streamed");
-    const auto start = Clock::now();
-    auto result = client.Query("SELECT REPEAT('x', 20000000)", store, ok);
-    if (result) result->Next();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(client.ErrorNumber(), CR_NET_PACKET_TOO_LARGE);
-    // The next statement reconnects.
-    auto next = client.Query("SELECT 5", true, ok);
-    ASSERT_TRUE(ok && next) << client.ErrorMessage();
-    EXPECT_STREQ(next->ValueAt(0), "5");
+  for (const bool compress : {false, true}) {
+    for (const bool store : {true, false}) {
+      SCOPED_TRACE(std::string(store ? "stored" : "streamed") + (compress ? ", compressed" : ""));
+      TMysqlClient client;
+      client.SetCompress(compress);
+      ASSERT_TRUE(open(client)) << client.ErrorMessage();
+      ASSERT_EQ(client.Compressed(), compress);
+      const auto start = Clock::now();
+      auto result = client.Query("SELECT REPEAT('x', 20000000)", store, ok);
+      if (result) result->Next();
+      EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+      EXPECT_EQ(client.ErrorNumber(), CR_NET_PACKET_TOO_LARGE);
+      // The next statement reconnects.
+      auto next = client.Query("SELECT 5", true, ok);
+      ASSERT_TRUE(ok && next) << client.ErrorMessage();
+      EXPECT_STREQ(next->ValueAt(0), "5");
+    }
   }
 }
 
