@@ -89,12 +89,13 @@ std::unique_ptr<TMysqlResult> TMysqlClient::Query(const std::string& sql, bool s
   // One hold from the ping to the last row read: no other thread's command
   // may be written while this one's reply is on its way.
   TOptionalLock guard(*this);
-  if (reconnect_ && !Ping()) return nullptr;
-  localInfileNames_.clear();
-  if (localInfile_) localInfileNames_ = LocalInfileNames(sql, EscapeMode() == TEscapeMode::Backslashes);
   std::unique_ptr<TMysqlResult> result;
-  if (SimpleCommand(COM_QUERY, sql, reconnect_, true) == 0 && ReadQueryResult() == 0)
-    result = FetchResult(store, success);
+  if (!reconnect_ || Ping()) {
+    localInfileNames_.clear();
+    if (localInfile_) localInfileNames_ = LocalInfileNames(sql, EscapeMode() == TEscapeMode::Backslashes);
+    if (SimpleCommand(COM_QUERY, sql, reconnect_, true) == 0 && ReadQueryResult() == 0)
+      result = FetchResult(store, success);
+  }
   HoldLockWhileResultsPending(guard);
   return result;
 }

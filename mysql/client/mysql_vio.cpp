@@ -223,7 +223,6 @@ int TMysqlVio::VioClose(TVioClose how) {
     if (how == TVioClose::Drain) DrainPeer();
     if (socket_.Reset() != 0) status = -1;
   }
-  socket_.Reset();
   if (ssl_) {
     SSL_free(ssl_);
     ssl_ = nullptr;

@@ -105,7 +105,9 @@ std::string TNativeDataSet::WhereConditions(std::uint8_t* record) {
       condition = SQLFieldName(field) + (IsNotNull(column) ? "=''" : " IS NULL");
     } else {
       const std::optional<std::string> literal =
-          field.FieldType() == fldBLOB ? std::nullopt : ValueLiteral(field, field.Value(), TLiteralStyle::Sql(Connection->EscapeMode()));
+          field.FieldType() == fldBLOB
+              ? std::nullopt
+              : ValueLiteral(field, field.Value(), TLiteralStyle::Sql(Connection->EscapeMode()));
       if (!literal) {
         // A key column without a usable value would widen the condition to other rows.
         if (byKey) return {};
@@ -158,7 +160,8 @@ void TNativeDataSet::InsertRecord(int /*lock*/, std::uint8_t* record) {
       if (FieldIsNull(field) || !FieldAllowed(field)) continue;
       const std::vector<std::uint8_t>* copy = field.FieldType() == fldBLOB ? BlobCopy(k, record) : nullptr;
       if (copy && copy->size() > field.NativeSize) RaiseNativeError(*Connection, kBlobTooLarge);
-      const std::optional<std::string> literal = ValueLiteral(field, field.Value(), TLiteralStyle::Sql(Connection->EscapeMode()), copy, true);
+      const std::optional<std::string> literal =
+          ValueLiteral(field, field.Value(), TLiteralStyle::Sql(Connection->EscapeMode()), copy, true);
       if (!literal) continue;
       columns += SQLFieldName(field) + ", ";
       values += *literal + ", ";
@@ -205,7 +208,8 @@ void TNativeDataSet::ModifyRecord(std::uint8_t* oldRecord, std::uint8_t* newReco
       }
       const std::vector<std::uint8_t>* copy = field.FieldType() == fldBLOB ? BlobCopy(k, newRecord) : nullptr;
       if (copy && copy->size() > field.NativeSize) RaiseNativeError(*Connection, kBlobTooLarge);
-      const std::optional<std::string> literal = ValueLiteral(field, field.Value(), TLiteralStyle::Sql(Connection->EscapeMode()), copy);
+      const std::optional<std::string> literal =
+          ValueLiteral(field, field.Value(), TLiteralStyle::Sql(Connection->EscapeMode()), copy);
       if (literal) assignments += SQLFieldName(field) + "=" + *literal + ", ";
     }
     if (assignments.size() >= 2) assignments.resize(assignments.size() - 2);
@@ -318,5 +322,6 @@ bool TNativeDataSet::IsUpdatable() {
 }
 
 void TNativeDataSet::SubstituteParams(const TSQLParams& params, std::string_view text) {
-  SetStatementText(::SubstituteParams(text, params, Connection ? Connection->EscapeMode() : TEscapeMode::Backslashes));
+  const TEscapeMode escape = Connection ? Connection->EscapeMode() : TEscapeMode::Backslashes;
+  SetStatementText(::SubstituteParams(text, params, escape));
 }

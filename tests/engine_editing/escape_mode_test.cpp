@@ -57,7 +57,8 @@ TEST_F(EscapeMode, QuotesAndBackslashesRoundTripAndNoValueAddsAStatement) {
               (std::vector<std::string>{next}));
     ASSERT_TRUE(VictimExists());
   }
-  EXPECT_EQ(ReadBack(*srv_, "select count(*) from edt8_str"), (std::vector<std::string>{std::to_string(kHostile.size())}));
+  EXPECT_EQ(ReadBack(*srv_, "select count(*) from edt8_str"),
+            (std::vector<std::string>{std::to_string(kHostile.size())}));
 }
 
 TEST_F(EscapeMode, KeylessRowsAreFoundAndDeletedByTheirTextUnderEitherMode) {
