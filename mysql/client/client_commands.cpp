@@ -3,17 +3,28 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "mysql/client/client_errors.h"
+#include "mysql/client/local_infile.h"
 #include "mysql/client/mysql_client.h"
 #include "mysql/client/mysql_result.h"
 #include "mysql/client/wire_format.h"
 
 namespace {
+
 constexpr std::size_t kLocalFileBlock = 61440;
+
+// A file name from the server, fit to be shown: at most 64 bytes, controls as "?".
+std::string PrintableName(const std::string& name) {
+  std::string shown = name.substr(0, 64);
+  std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+  return shown;
 }
+
+}  // namespace
 
 int TMysqlClient::SimpleCommand(std::uint8_t command, const std::string& argument, bool retry, bool skipReply) {
   if (!net_.Connected() && !TryReconnect()) return -1;
@@ -75,12 +86,18 @@ bool TMysqlClient::SelectDb(const std::string& database) {
 std::unique_ptr<TMysqlResult> TMysqlClient::Query(const std::string& sql, bool store, bool& success) {
   success = false;
   if (sql.empty()) return nullptr;
-  if (reconnect_ && !Ping()) return nullptr;
-  {
-    TOptionalLock guard(*this);
-    if (SimpleCommand(COM_QUERY, sql, reconnect_, true) != 0 || ReadQueryResult() != 0) return nullptr;
+  // One hold from the ping to the last row read: no other thread's command
+  // may be written while this one's reply is on its way.
+  TOptionalLock guard(*this);
+  std::unique_ptr<TMysqlResult> result;
+  if (!reconnect_ || Ping()) {
+    localInfileNames_.clear();
+    if (localInfile_) localInfileNames_ = LocalInfileNames(sql, EscapeMode() == TEscapeMode::Backslashes);
+    if (SimpleCommand(COM_QUERY, sql, reconnect_, true) == 0 && ReadQueryResult() == 0)
+      result = FetchResult(store, success);
   }
-  return FetchResult(store, success);
+  HoldLockWhileResultsPending(guard);
+  return result;
 }
 
 std::unique_ptr<TMysqlResult> TMysqlClient::FetchResult(bool store, bool& success) {
@@ -98,17 +115,40 @@ std::unique_ptr<TMysqlResult> TMysqlClient::FetchResult(bool store, bool& succes
 
 std::unique_ptr<TMysqlResult> TMysqlClient::NextResult(bool store, bool& success) {
   success = false;
+  TOptionalLock guard(*this);
   if (status_ != statusReady) {
     SetClientError(CR_COMMANDS_OUT_OF_SYNC);
     return nullptr;
   }
   net_.SetErrorNumber(0);
-  if (!MoreResults()) return nullptr;
-  if (ReadQueryResult() != 0) {
-    serverStatus_ &= ~SERVER_MORE_RESULTS_EXISTS;
+  if (!MoreResults()) {
+    HoldLockWhileResultsPending(guard);
     return nullptr;
   }
-  return FetchResult(store, success);
+  std::unique_ptr<TMysqlResult> result;
+  if (ReadQueryResult() != 0)
+    serverStatus_ &= ~SERVER_MORE_RESULTS_EXISTS;
+  else
+    result = FetchResult(store, success);
+  HoldLockWhileResultsPending(guard);
+  return result;
+}
+
+void TMysqlClient::HoldLockWhileResultsPending(const TOptionalLock& guard) {
+  const bool pending = net_.Connected() && (status_ == statusUseResult || MoreResults());
+  if (pending && !lockHeldForResults_ && guard.Locked()) {
+    lock_.Lock();  // this thread holds it already: one more level, kept past the guard
+    lockHeldForResults_ = true;
+  } else if (!pending) {
+    ReleaseHeldLockWhenDone();
+  }
+}
+
+void TMysqlClient::ReleaseHeldLockWhenDone() {
+  if (!lockHeldForResults_) return;
+  if (net_.Connected() && (status_ == statusUseResult || MoreResults())) return;
+  lockHeldForResults_ = false;
+  lock_.Unlock();
 }
 
 void TMysqlClient::ApplyOkPacket(const unsigned char* data, std::size_t length) {
@@ -129,31 +169,47 @@ int TMysqlClient::ReadQueryResult() {
   if (length == -1) return -1;
   FreeFields();
   TPacketReader in(net_.ReadPosition(), static_cast<std::size_t>(length));
-  std::int64_t first = in.NetFieldLength64();
-  while (first == -1) {
-    // The server asks for a local file named by the rest of the packet.
+  // 0xFB is the request for a local file, named by the rest of the packet.
+  while (net_.ReadPosition()[0] == 0xFB) {
+    in.Skip(1);
     const std::string fileName(reinterpret_cast<const char*>(in.Position()), in.Remaining());
-    if (!SendLocalFile(fileName)) {
-      // Read the server's reply to the aborted transfer so the next command
-      // is answered in step, but report the file's error.
+    const auto allowed = std::find(localInfileNames_.begin(), localInfileNames_.end(), fileName);
+    bool sent = false;
+    if (localInfile_ && allowed != localInfileNames_.end()) {
+      localInfileNames_.erase(allowed);
+      sent = SendLocalFile(fileName);
+    } else {
+      RefuseLocalFile(fileName, !localInfile_);
+    }
+    if (!sent) {
+      // Read the server's reply to the ended transfer so the next command is
+      // answered in step, but report why no file was sent.
       const int number = ErrorNumber();
       const std::string message = ErrorMessage();
-      if (net_.Connected()) net_.SafeRead(clientFlags_);
+      if (net_.Connected()) {
+        length = net_.SafeRead(clientFlags_);
+        if (length > 0 && net_.ReadPosition()[0] == 0)
+          ApplyOkPacket(net_.ReadPosition(), static_cast<std::size_t>(length));
+        else if (length > 0)
+          net_.NetClose();  // not the reply a transfer's end calls for: out of step
+      }
       SetError(number, message);
       return -1;
     }
     length = net_.SafeRead(clientFlags_);
     if (length == -1) return -1;
     in = TPacketReader(net_.ReadPosition(), static_cast<std::size_t>(length));
-    first = in.NetFieldLength64();
   }
+  const std::int64_t first = in.NetFieldLength64();
   if (first == 0) {
     ApplyOkPacket(net_.ReadPosition(), static_cast<std::size_t>(length));
     return 0;
   }
   if (!(serverStatus_ & SERVER_STATUS_AUTOCOMMIT)) serverStatus_ |= SERVER_STATUS_IN_TRANS;
   extraInfo_ = in.AtEnd() ? 0 : in.NetFieldLength64();
-  if (!in.ok() || first > 0xFFFF) {
+  // A column count that is negative (a 64-bit value with its top bit set) or
+  // beyond what a server sends cannot start a result.
+  if (!in.ok() || first < 1 || first > 0xFFFF) {
     SetClientError(CR_SERVER_LOST);
     net_.NetClose();
     return -1;
@@ -162,6 +218,21 @@ int TMysqlClient::ReadQueryResult() {
   status_ = statusGetResult;
   fieldCount_ = static_cast<int>(first);
   return 0;
+}
+
+bool TMysqlClient::RefuseLocalFile(const std::string& fileName, bool disabled) {
+  // The server waits for the file's contents; an empty packet ends them.
+  if (net_.WritePacket("", 0) != 0 || net_.Flush() != 0) {
+    SetClientError(CR_SERVER_LOST);
+    return false;
+  }
+  const std::string name = PrintableName(fileName);
+  SetError(CR_LOCAL_INFILE_REFUSED,
+           disabled ? "LOAD DATA LOCAL INFILE refused: local files are turned off (the server asked for '" + name +
+                          "')"
+                    : "LOAD DATA LOCAL INFILE refused: the server asked for '" + name +
+                          "', which the statement sent does not name");
+  return false;
 }
 
 bool TMysqlClient::SendLocalFile(const std::string& fileName) {
@@ -234,14 +305,13 @@ void TMysqlClient::Close() {
     activeStreamedResult_->DetachClient();
     activeStreamedResult_ = nullptr;
   }
+  ReleaseHeldLockWhenDone();
 }
 
 void TMysqlClient::SetThreadSafe(bool on) {
-  if (on && !lock_) lock_ = std::make_unique<std::recursive_mutex>();
-  if (!on && lock_) {
-    lock_->lock();
-    lock_->unlock();
-    lock_.reset();
-  }
+  // Entering the lock waits for a command of another thread still holding it;
+  // the lock object itself is never freed while the client lives.
+  lock_.Lock();
   threadSafe_ = on;
+  lock_.Unlock();
 }

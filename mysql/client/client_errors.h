@@ -31,6 +31,9 @@ enum TClientError : int {
 // Raised inside the packet layer for a packet of 16 MiB or more; reported as 2020.
 constexpr int ER_NET_PACKET_TOO_LARGE = 1153;
 
+// A local-file request the client refused (the number peers use for it).
+constexpr int CR_LOCAL_INFILE_REFUSED = 2068;
+
 // Longest error message kept by a connection.
 constexpr std::size_t kMaxErrorMessage = 200;
 

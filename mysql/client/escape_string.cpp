@@ -20,9 +20,17 @@ char EscapeLetter(char byte) {
 
 }  // namespace
 
-std::string EscapeString(std::string_view text) {
-  const auto escaped = std::count_if(text.begin(), text.end(), [](char c) { return EscapeLetter(c) != 0; });
+std::string EscapeString(std::string_view text, TEscapeMode mode) {
   std::string result;
+  if (mode == TEscapeMode::QuotesDoubled) {
+    result.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\'')));
+    for (char c : text) {
+      result.push_back(c);
+      if (c == '\'') result.push_back('\'');
+    }
+    return result;
+  }
+  const auto escaped = std::count_if(text.begin(), text.end(), [](char c) { return EscapeLetter(c) != 0; });
   result.reserve(text.size() + static_cast<std::size_t>(escaped));
   for (char c : text) {
     if (const char letter = EscapeLetter(c)) {

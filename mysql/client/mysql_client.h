@@ -4,13 +4,15 @@
 // Failures are reported through return values and ErrorNumber/ErrorMessage.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "mysql/client/client_flags.h"
+#include "mysql/client/client_lock.h"
+#include "mysql/client/escape_string.h"
 #include "mysql/client/mysql_field.h"
 #include "mysql/client/mysql_net.h"
 
@@ -40,6 +42,10 @@ class TMysqlClient {
   void SetReconnect(bool on) { reconnect_ = on; }
   void SetNamedPipe(bool on) { namedPipe_ = on; }
   void SetNullLength(int length) { nullLength_ = length; }
+  // Off: every local-file request of the server is refused. On (the default):
+  // only a file named by a LOAD DATA/XML LOCAL INFILE statement of the text
+  // just sent is sent; any other request is refused.
+  void SetLocalInfile(bool on) { localInfile_ = on; }
 
   // --- Commands ---
   // Runs a statement. With store the whole result is read at once, otherwise
@@ -51,6 +57,11 @@ class TMysqlClient {
   bool Ping();
   bool SelectDb(const std::string& database);
   void Close();
+  // With thread safety on, a command keeps the client's lock until its result
+  // has been read: a stored result when the command returns, a streamed one
+  // when its last row has been read or it is freed, and the further results of
+  // a multi-statement text when the last has been read (by NextResult on the
+  // same thread). Switching it off waits for the command holding the lock.
   void SetThreadSafe(bool on);
 
   // --- State ---
@@ -60,6 +71,12 @@ class TMysqlClient {
   const std::string& ServerVersion() const { return serverVersion_; }
   std::uint32_t ServerCapabilities() const { return serverCapabilities_; }
   std::uint32_t ServerStatus() const { return serverStatus_; }
+  // How text must be escaped for this connection now: it follows the
+  // NO_BACKSLASH_ESCAPES bit of the last status the server sent.
+  TEscapeMode EscapeMode() const {
+    return (serverStatus_ & SERVER_STATUS_NO_BACKSLASH_ESCAPES) ? TEscapeMode::QuotesDoubled
+                                                                : TEscapeMode::Backslashes;
+  }
   int ServerLanguage() const { return serverLanguage_; }
   std::uint32_t ThreadId() const { return threadId_; }
   std::uint32_t ClientFlags() const { return clientFlags_; }
@@ -73,7 +90,7 @@ class TMysqlClient {
   bool Compressed() const { return net_.Compress(); }
   bool UsingSsl() const { return net_.TransportKind() == vioSsl; }
   const std::string& SslCipher() const { return sslCipher_; }
-  bool ThreadSafe() const { return threadSafe_; }
+  bool ThreadSafe() const { return threadSafe_.load(); }
   const std::string& Host() const { return host_; }
   const std::string& User() const { return user_; }
   const std::string& Database() const { return database_; }
@@ -91,16 +108,27 @@ class TMysqlClient {
   // Holds the client's lock while thread safe is on.
   class TOptionalLock {
    public:
-    explicit TOptionalLock(TMysqlClient& client) : lock_(client.threadSafe_ ? client.lock_.get() : nullptr) {
-      if (lock_) lock_->lock();
+    explicit TOptionalLock(TMysqlClient& client) : lock_(client.threadSafe_.load() ? &client.lock_ : nullptr) {
+      if (lock_) lock_->Lock();
     }
     ~TOptionalLock() {
-      if (lock_) lock_->unlock();
+      if (lock_) lock_->Unlock();
     }
+    TOptionalLock(const TOptionalLock&) = delete;
+    TOptionalLock& operator=(const TOptionalLock&) = delete;
+    bool Locked() const { return lock_ != nullptr; }
 
    private:
-    std::recursive_mutex* lock_;
+    TClientLock* lock_;
   };
+
+  // Under the lock, at the end of a command: keep one level of the lock while
+  // the command's rows or results are still to be read, give it back once they
+  // are not.
+  void HoldLockWhileResultsPending(const TOptionalLock& guard);
+  // A result ended its stream (on any thread): give the held level back when
+  // nothing else is pending.
+  void ReleaseHeldLockWhenDone();
 
   bool ConnectLocked(const std::string& host, const std::string& user, const std::string& password,
                      const std::string& database, int port, const std::string& pipeName, bool allowTcp,
@@ -113,6 +141,8 @@ class TMysqlClient {
   bool TryReconnect();
   int ReadQueryResult();
   bool SendLocalFile(const std::string& fileName);
+  // Ends the transfer the server asked for without reading any file.
+  bool RefuseLocalFile(const std::string& fileName, bool disabled);
   void ApplyOkPacket(const unsigned char* data, std::size_t length);
   void FreeFields();
   void SetError(int number, const std::string& message) { net_.SetError(number, message); }
@@ -151,9 +181,15 @@ class TMysqlClient {
   TMysqlResult* activeStreamedResult_ = nullptr;
   bool ssl_ = false;
   bool server410_ = false;
-  bool threadSafe_ = false;
-  std::unique_ptr<std::recursive_mutex> lock_;
+  // Read without the lock by every command, so atomic. The lock itself lives
+  // as long as the client: a thread may be waiting on it when the flag changes.
+  std::atomic<bool> threadSafe_{false};
+  TClientLock lock_;
+  bool lockHeldForResults_ = false;  // changed only under the lock
   int nullLength_ = 0;
   std::string sslKey_, sslCert_, sslCipher_, sslCa_, sslCaPath_;
   int warningCount_ = 0;
+  bool localInfile_ = true;
+  // Files the statement text just sent may be asked for, each once.
+  std::vector<std::string> localInfileNames_;
 };

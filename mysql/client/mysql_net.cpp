@@ -245,6 +245,11 @@ long TMysqlNet::ReadCompressedPacket() {
       unsigned char* data = buffer_ + decompressedLength_ - remaining_;
       if (remaining_ >= 4) {
         const long innerLength = Load3(data);
+        if (innerLength >= static_cast<long>(kMaxPacketLength)) {
+          // Refused as soon as it is announced rather than after 16 MiB of it.
+          vio_.SetErrorNumber(ER_NET_PACKET_TOO_LARGE);
+          return -1;
+        }
         if (remaining_ - 4 >= innerLength) {
           readPos_ = data + 4;
           remaining_ -= innerLength + 4;
@@ -281,7 +286,8 @@ long TMysqlNet::ReadCompressedPacket() {
 long TMysqlNet::SafeRead(std::uint32_t clientFlags) {
   long length = ReadPacket();
   if (length <= 0) {
-    vio_.VioClose();
+    // Whatever follows is out of step or refused: drop it rather than read it.
+    vio_.VioClose(TVioClose::Abort);
     remaining_ = 0;
     const int number = vio_.ErrorNumber() == ER_NET_PACKET_TOO_LARGE ? CR_NET_PACKET_TOO_LARGE : CR_SERVER_LOST;
     vio_.SetError(number, ClientErrorText(number));

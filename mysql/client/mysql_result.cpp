@@ -208,4 +208,5 @@ void TMysqlResult::EndStream() {
     client.affectedRows_ = rowCount_;
   }
   client_ = nullptr;
+  client.ReleaseHeldLockWhenDone();
 }

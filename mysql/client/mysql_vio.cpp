@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "mysql/client/client_errors.h"
 
@@ -84,8 +83,7 @@ void TMysqlVio::SetErrorMessage(const std::string& message) {
 }
 
 void TMysqlVio::ResetAfterFailedConnect() {
-  ::close(socket_);
-  socket_ = 0;
+  socket_.Reset();
   kind_ = vioClosed;
   modeFlags_ = 0;
 }
@@ -103,8 +101,9 @@ int TMysqlVio::VioConnect(TVioKind kind, const std::string& host, const std::str
   if (port == 0) port = 3306;
   const std::string hostName = host.empty() ? "localhost" : host;
 
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  TSocketHandle handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int fd = handle.Get();
+  if (!handle.Valid()) {
     lastSocketError_ = errno;
     SetError(CR_IPSOCK_ERROR, FormatClientError(CR_IPSOCK_ERROR, lastSocketError_));
     return vioNoSocket;
@@ -122,14 +121,13 @@ int TMysqlVio::VioConnect(TVioKind kind, const std::string& host, const std::str
     if (rc != 0 || !found) {
       lastSocketError_ = rc;
       SetError(CR_UNKNOWN_HOST, FormatClientError(CR_UNKNOWN_HOST, hostName.c_str(), rc));
-      ::close(fd);
       return vioHostOrTimeout;
     }
     address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
   }
 
-  socket_ = fd;
+  socket_ = std::move(handle);
   kind_ = vioTcpIp;
   SetBlocking(false);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
@@ -176,7 +174,7 @@ long TMysqlVio::ReadSocket(void* buffer, std::size_t size) {
   }
   long n;
   do {
-    n = ::recv(socket_, buffer, size, 0);
+    n = ::recv(socket_.Get(), buffer, size, 0);
   } while (n < 0 && errno == EINTR);
   if (n < 0) lastSocketError_ = errno;
   return n;
@@ -205,27 +203,25 @@ long TMysqlVio::VioWrite(const void* data, std::size_t size) {
     SigpipeGuard guard;
     return SSL_write(ssl_, data, static_cast<int>(size));
   }
-  long n = ::send(socket_, data, size, MSG_NOSIGNAL);
+  long n = ::send(socket_.Get(), data, size, MSG_NOSIGNAL);
   if (n < 0) lastSocketError_ = errno;
   return n;
 }
 
-int TMysqlVio::VioClose() {
+int TMysqlVio::VioClose(TVioClose how) {
   int status = 0;
   if (kind_ == vioTcpIp || kind_ == vioSsl) {
+    // Non-blocking first: neither the TLS goodbye nor the drain may wait on a
+    // peer that does not read or keeps sending.
+    SetBlocking(false);
     // Say goodbye on the TLS layer while the socket is still ours.
     if (ssl_) {
       SigpipeGuard guard;
       SSL_shutdown(ssl_);
     }
-    if (::shutdown(socket_, SHUT_WR) != 0) status = -1;
-    SetBlocking(false);
-    char discard[256];
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (::recv(socket_, discard, sizeof discard, 0) <= 0) break;
-    }
-    if (::close(socket_) != 0) status = -1;
+    if (::shutdown(socket_.Get(), SHUT_WR) != 0) status = -1;
+    if (how == TVioClose::Drain) DrainPeer();
+    if (socket_.Reset() != 0) status = -1;
   }
   if (ssl_) {
     SSL_free(ssl_);
@@ -233,10 +229,31 @@ int TMysqlVio::VioClose() {
     sslConnector_.reset();
   }
   kind_ = vioClosed;
-  socket_ = -1;
   modeFlags_ = 0;
   readAheadStart_ = readAheadEnd_ = 0;
   return status;
+}
+
+void TMysqlVio::DrainPeer() {
+  // Enough for the server's goodbye after a quit, not for a flood.
+  constexpr std::size_t kMaxDrainBytes = 65536;
+  constexpr auto kMaxDrainTime = std::chrono::milliseconds(200);
+  const auto deadline = std::chrono::steady_clock::now() + kMaxDrainTime;
+  std::size_t drained = 0;
+  char discard[4096];
+  while (drained < kMaxDrainBytes) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    pollfd waitFor{socket_.Get(), POLLIN, 0};
+    const int ready = ::poll(&waitFor, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const long n = ::recv(socket_.Get(), discard, sizeof discard, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) break;
+    drained += static_cast<std::size_t>(n);
+  }
 }
 
 int TMysqlVio::SetBlocking(bool blocking) {
@@ -245,27 +262,27 @@ int TMysqlVio::SetBlocking(bool blocking) {
   const std::uint32_t old = modeFlags_;
   modeFlags_ = blocking ? (modeFlags_ & ~1u) : (modeFlags_ | 1u);
   if (old == modeFlags_) return 0;
-  int flags = fcntl(socket_, F_GETFL, 0);
+  int flags = fcntl(socket_.Get(), F_GETFL, 0);
   if (flags < 0) return -1;
   flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-  return fcntl(socket_, F_SETFL, flags) < 0 ? -1 : 0;
+  return fcntl(socket_.Get(), F_SETFL, flags) < 0 ? -1 : 0;
 }
 
 int TMysqlVio::SetNoDelay() {
   int on = 1;
-  return setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0 ? -1 : 0;
+  return setsockopt(socket_.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0 ? -1 : 0;
 }
 
 int TMysqlVio::SetKeepAlive(bool on) {
   int value = on ? 1 : 0;
-  return setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value);
+  return setsockopt(socket_.Get(), SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value);
 }
 
 bool TMysqlVio::PollRead(int seconds) {
   if (kind_ == vioNamedPipe) return true;
   if (kind_ == vioClosed) return false;
   if (readAheadStart_ != readAheadEnd_) return true;
-  pollfd waitFor{socket_, POLLIN, 0};
+  pollfd waitFor{socket_.Get(), POLLIN, 0};
   int ready;
   do {
     ready = ::poll(&waitFor, 1, seconds * 1000);
@@ -288,8 +305,7 @@ void TMysqlVio::SslConnect(const std::string& keyFile, const std::string& certFi
 
   auto connector = std::make_unique<SslConnector>();
   auto fail = [&] {
-    ::close(socket_);
-    socket_ = -1;
+    socket_.Reset();
     kind_ = vioClosed;
     modeFlags_ = 0;
   };
@@ -315,7 +331,7 @@ void TMysqlVio::SslConnect(const std::string& keyFile, const std::string& certFi
   if (!ssl) return fail();
   kind_ = vioClosed;
   SSL_clear(ssl);
-  SSL_set_fd(ssl, socket_);
+  SSL_set_fd(ssl, socket_.Get());
   SSL_set_connect_state(ssl);
   int result;
   {

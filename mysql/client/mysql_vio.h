@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "mysql/client/socket_handle.h"
+
 typedef struct ssl_st SSL;
 
 enum TVioKind : std::uint8_t { vioClosed = 0, vioTcpIp = 1, vioNamedPipe = 3, vioSsl = 4 };
@@ -24,6 +26,11 @@ enum : int {
   vioAlreadyOpen = -20,
 };
 
+// How VioClose ends a stream: briefly read what the peer still sends, so it
+// sees an orderly close, or drop the connection at once (the stream is out of
+// step, or the peer keeps sending what we refused).
+enum class TVioClose { Drain, Abort };
+
 class TMysqlVio {
  public:
   TMysqlVio();
@@ -37,7 +44,9 @@ class TMysqlVio {
   long VioRead(void* buffer, std::size_t size);
   // Bytes written; 0 or less on error.
   long VioWrite(const void* data, std::size_t size);
-  int VioClose();
+  // Draining is bounded in bytes and time: a peer that keeps sending cannot
+  // hold the close up.
+  int VioClose(TVioClose how = TVioClose::Drain);
 
   int SetBlocking(bool blocking);
   int SetNoDelay();
@@ -52,7 +61,7 @@ class TMysqlVio {
                   const std::string& caPath, std::string& cipher, int timeout);
 
   TVioKind kind() const { return kind_; }
-  int socket() const { return socket_; }
+  int socket() const { return socket_.Get(); }
   bool nonBlocking() const { return (modeFlags_ & 1) != 0; }
   int ErrorNumber() const { return errorNumber_; }
   const std::string& ErrorMessage() const { return errorMessage_; }
@@ -69,8 +78,9 @@ class TMysqlVio {
   struct SslConnector;
   void ResetAfterFailedConnect();
   long ReadSocket(void* buffer, std::size_t size);
+  void DrainPeer();
 
-  int socket_ = -1;
+  TSocketHandle socket_;
   std::uint32_t modeFlags_ = 0;
   TVioKind kind_ = vioClosed;
   std::string errorMessage_;

@@ -90,6 +90,10 @@ class TNativeConnect : public TObject, public TMonitoredConnection {
   std::string MonitorDatabaseName() const override { return DatabaseName; }
   std::string MonitorErrorText() const override;
 
+  // How text values are escaped in the statements sent now: the session's
+  // NO_BACKSLASH_ESCAPES mode can change with any statement.
+  TEscapeMode EscapeMode() const { return Client ? Client->EscapeMode() : TEscapeMode::Backslashes; }
+
   std::unique_ptr<TMysqlClient> Client;
   TConnectOptions Options = 0;
   std::string SSLKey, SSLCert;

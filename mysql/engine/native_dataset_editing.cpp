@@ -124,7 +124,9 @@ std::string TNativeDataSet::WhereConditions(std::uint8_t* record) {
       condition = SQLFieldName(field) + (IsNotNull(column) ? "=''" : " IS NULL");
     } else {
       const std::optional<std::string> literal =
-          field.FieldType() == fldBLOB ? std::nullopt : ValueLiteral(field, field.Value(), TLiteralStyle::Sql);
+          field.FieldType() == fldBLOB
+              ? std::nullopt
+              : ValueLiteral(field, field.Value(), TLiteralStyle::Sql(Connection->EscapeMode()));
       if (!literal) {
         // A key column without a usable value would widen the condition to other rows.
         if (byKey) return {};
@@ -230,7 +232,8 @@ void TNativeDataSet::InsertRecord(int /*lock*/, std::uint8_t* record) {
       if (FieldIsNull(field) || !FieldAllowed(field)) continue;
       const std::vector<std::uint8_t>* copy = field.FieldType() == fldBLOB ? BlobCopy(k, record) : nullptr;
       if (copy && copy->size() > field.NativeSize) RaiseNativeError(*Connection, kBlobTooLarge);
-      const std::optional<std::string> literal = ValueLiteral(field, field.Value(), TLiteralStyle::Sql, copy, true);
+      const std::optional<std::string> literal =
+          ValueLiteral(field, field.Value(), TLiteralStyle::Sql(Connection->EscapeMode()), copy, true);
       if (!literal) continue;
       columns += SQLFieldName(field) + ", ";
       values += *literal + ", ";
@@ -278,7 +281,8 @@ void TNativeDataSet::ModifyRecord(std::uint8_t* oldRecord, std::uint8_t* newReco
       }
       const std::vector<std::uint8_t>* copy = field.FieldType() == fldBLOB ? BlobCopy(k, newRecord) : nullptr;
       if (copy && copy->size() > field.NativeSize) RaiseNativeError(*Connection, kBlobTooLarge);
-      const std::optional<std::string> literal = ValueLiteral(field, field.Value(), TLiteralStyle::Sql, copy);
+      const std::optional<std::string> literal =
+          ValueLiteral(field, field.Value(), TLiteralStyle::Sql(Connection->EscapeMode()), copy);
       if (literal) assignments += SQLFieldName(field) + "=" + *literal + ", ";
     }
     if (assignments.size() >= 2) assignments.resize(assignments.size() - 2);
@@ -397,5 +401,6 @@ bool TNativeDataSet::IsUpdatable() {
 }
 
 void TNativeDataSet::SubstituteParams(const TSQLParams& params, std::string_view text) {
-  SetStatementText(::SubstituteParams(text, params));
+  const TEscapeMode escape = Connection ? Connection->EscapeMode() : TEscapeMode::Backslashes;
+  SetStatementText(::SubstituteParams(text, params, escape));
 }

@@ -73,7 +73,8 @@ void TNativeDataSet::SetRange(bool keyBuffers, int lowFieldCount, bool lowInclus
         }
         std::string value;
         if (slot.Field->FieldType() != fldBLOB) {
-          value = ValueLiteral(*slot.Field, slot.Presence + 1, TLiteralStyle::Sql).value_or(std::string());
+          const TEscapeMode escape = Connection ? Connection->EscapeMode() : TEscapeMode::Backslashes;
+          value = ValueLiteral(*slot.Field, slot.Presence + 1, TLiteralStyle::Sql(escape)).value_or(std::string());
         }
         const std::string name = slot.Field->FieldName();
         RangePart.Add(std::string(RangePart.Count() == 0 ? "where " : "and ") +

@@ -45,7 +45,7 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-std::string ParamLiteral(const TSQLParam& param) {
+std::string ParamLiteral(const TSQLParam& param, TEscapeMode escape) {
   const TVariant& value = param.Value;
   switch (value.Type()) {
     case TVariantType::Empty:
@@ -61,11 +61,11 @@ std::string ParamLiteral(const TSQLParam& param) {
     case TVariantType::Boolean:
       return value.AsBoolean() ? "'Y'" : "'N'";
     default:
-      return Quoted(EscapeString(value.AsString()));
+      return Quoted(EscapeString(value.AsString(), escape));
   }
 }
 
-std::string SubstituteParams(std::string_view text, const TSQLParams& params) {
+std::string SubstituteParams(std::string_view text, const TSQLParams& params, TEscapeMode escape) {
   std::string output;
   std::string_view rest = text;
   for (;;) {
@@ -90,7 +90,7 @@ std::string SubstituteParams(std::string_view text, const TSQLParams& params) {
     } else {
       name = UnwrapName(nameToken);
     }
-    if (const TSQLParam* param = FindParam(params, name)) output += ParamLiteral(*param);
+    if (const TSQLParam* param = FindParam(params, name)) output += ParamLiteral(*param, escape);
   }
   return Trimmed(output);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mysql/client/escape_string.h"
 #include "platform/variant.h"
 
 // The data types that decide how a parameter is written.
@@ -24,10 +25,10 @@ const TSQLParam* FindParam(const TSQLParams& params, std::string_view name);
 
 // The literal of a parameter: NULL for no value, numbers as they are ("." for fractions),
 // dates and times quoted in the server's formats by data type, Booleans 'Y' or 'N',
-// anything else escaped and quoted.
-std::string ParamLiteral(const TSQLParam& param);
+// anything else escaped for the connection's mode and quoted.
+std::string ParamLiteral(const TSQLParam& param, TEscapeMode escape);
 
 // Rebuilds the text token by token: runs of blanks become one space, ":name" becomes the
 // parameter's literal and disappears with its colon when there is no such parameter.
 // The result is trimmed.
-std::string SubstituteParams(std::string_view text, const TSQLParams& params);
+std::string SubstituteParams(std::string_view text, const TSQLParams& params, TEscapeMode escape);

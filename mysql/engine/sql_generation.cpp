@@ -46,7 +46,7 @@ bool TrueLetter(char c) {
 }
 
 std::string Wrapped(const std::string& text, TLiteralStyle style) {
-  return style == TLiteralStyle::Sql ? "'" + text + "'" : text;
+  return style.Quoted ? "'" + text + "'" : text;
 }
 
 std::string TextOf(const std::uint8_t* value, std::size_t maxLength) {
@@ -84,12 +84,12 @@ std::uint64_t SetBitMask(std::string_view value, std::string_view members) {
 
 std::optional<std::string> ValueLiteral(const TmySQLField& field, const std::uint8_t* value, TLiteralStyle style,
                                         const std::vector<std::uint8_t>* blobCopy, bool setAsMask) {
-  const bool sql = style == TLiteralStyle::Sql;
+  const bool sql = style.Quoted;
   switch (field.FieldType()) {
     case fldZSTRING: {
       const std::string text = TextOf(value, field.FieldLength());
       if (setAsMask && field.NativeType() == FIELD_TYPE_SET) return std::to_string(SetBitMask(text, field.Enum_Value));
-      return sql ? "'" + EscapeString(text) + "'" : text;
+      return sql ? "'" + EscapeString(text, style.Escape) + "'" : text;
     }
     case fldDATE:
       return Wrapped(FormatSQLDateTime(TSQLDateTimeKind::Date, Read<double>(value)), style);
@@ -101,7 +101,7 @@ std::optional<std::string> ValueLiteral(const TmySQLField& field, const std::uin
       if (!sql) return std::string();
       std::string bytes;
       if (blobCopy) bytes.assign(blobCopy->begin(), blobCopy->end());
-      return "'" + EscapeString(bytes) + "'";
+      return "'" + EscapeString(bytes, style.Escape) + "'";
     }
     case fldBOOL:
       return Wrapped(BooleanMember(Read<std::uint16_t>(value) != 0, field.Enum_Value), style);

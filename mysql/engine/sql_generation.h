@@ -8,15 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "mysql/client/escape_string.h"
 #include "mysql/engine/field_descriptors.h"
 
 // The name in backquotes, any backquote inside it doubled so it cannot end the quoting.
 std::string QuoteIdentifier(std::string_view name);
 
-enum class TLiteralStyle {
-  Sql,    // quoted and escaped as it goes into a statement
-  Plain,  // the bare text, as the held rows show it (for finding rows again)
+// How a literal is written: quoted and escaped as it goes into a statement, in
+// the connection's current escape mode, or as the bare text the held rows show
+// (for finding rows again).
+struct TLiteralStyle {
+  bool Quoted = false;
+  TEscapeMode Escape = TEscapeMode::Backslashes;
+
+  static TLiteralStyle Sql(TEscapeMode escape) { return {true, escape}; }
+  static const TLiteralStyle Plain;
 };
+inline const TLiteralStyle TLiteralStyle::Plain{};
 
 // The literal of a field's value, given the bytes behind its presence byte in record
 // format. nullopt for types without a literal (no logical type). blobCopy is the record's

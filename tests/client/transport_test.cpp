@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,6 +85,41 @@ TEST(Transport, StoredMessagesNeverExceed200Characters) {
   TMysqlVio vio;
   vio.SetErrorMessage(std::string(300, 'm'));
   EXPECT_EQ(vio.ErrorMessage().size(), 200u);
+}
+
+// Descriptor 0 is a valid one (standard input): a failed open must leave the
+// one "no socket" value, -1, and no descriptor behind.
+TEST(Transport, FailedOpensLeaveNoSocketBehind) {
+  testsupport::FakeServer silent;
+  const auto openDescriptors = [] {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1;
+    return count;
+  };
+  struct Case {
+    const char* what;
+    std::string host;
+    int port;
+  } cases[] = {
+      {"refused port", "127.0.0.1", ClosedPort()},
+      {"silent port", "127.0.0.1", silent.port()},
+      {"unknown host", "no-such-host.invalid", 3306},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = openDescriptors();
+    TMysqlVio vio;
+    EXPECT_NE(vio.VioConnect(vioTcpIp, c.host, "", c.port, 1, true), vioOk);
+    EXPECT_EQ(vio.socket(), -1);
+    EXPECT_EQ(vio.kind(), vioClosed);
+    EXPECT_EQ(vio.SetNoDelay(), -1) << "no descriptor is touched";
+    EXPECT_EQ(openDescriptors(), before);
+  }
+  TMysqlVio vio;
+  EXPECT_EQ(vio.socket(), -1);
+  ASSERT_EQ(vio.VioConnect(vioTcpIp, "127.0.0.1", "", ClosedPort(), 1, true), vioConnectFailed);
+  vio.VioClose();
+  EXPECT_EQ(vio.socket(), -1);
 }
 
 }  // namespace

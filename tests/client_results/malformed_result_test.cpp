@@ -57,6 +57,10 @@ TEST(MalformedResult, AnsweredWithLostConnection) {
       {"description cut short", true, {"\x02", Column("x"), Column("y").substr(0, 20), kEof, row, kEof}},
       {"fewer descriptions than columns", true, {"\x02", Column("x"), kEof, row, kEof}},
       {"more descriptions than columns", true, {"\x01", Column("x"), Column("y"), kEof, row, kEof}},
+      // Column counts that read as negative 64-bit numbers: never a result, never a file request.
+      {"column count -2^63", true, {std::string("\xFE\x00\x00\x00\x00\x00\x00\x00\x80", 9), kEof, kEof}},
+      {"column count -1", true, {std::string("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 9), kEof, kEof}},
+      {"column count -2, streamed", false, {std::string("\xFE\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 9), kEof, kEof}},
       {"stored: connection lost among the rows", true, {"\x02", Column("x"), Column("y"), kEof, row}, true},
       {"streamed: connection lost among the rows", false, {"\x02", Column("x"), Column("y"), kEof, row}, true},
   };

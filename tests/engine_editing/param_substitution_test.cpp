@@ -43,7 +43,7 @@ TEST(ParamSubstitution, ValuesBecomeLiteralsByKindAndDataType) {
       {"  select\t\t:I   from  t  ", "select 42 from t"},
       {"keep ':i' quoted", "keep ':i' quoted"},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(SubstituteParams(text, params), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(SubstituteParams(text, params, TEscapeMode::Backslashes), expected) << text;
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ TEST(ParamSubstitution, NamesAndValuesCannotBreakOutOfTheirPlace) {
       {"x = :[nobody] + :nobody", "x =  +"},
       {"ends with :", "ends with"},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(SubstituteParams(text, params), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(SubstituteParams(text, params, TEscapeMode::Backslashes), expected) << text;
 }
 
 }  // namespace
@@ -92,8 +92,29 @@ TEST(ParamSubstitution, ValuesWithoutAnSQLLiteralRaiseInsteadOfBecomingText) {
       TVariant(-std::numeric_limits<double>::infinity()), TVariant::FromArray({TVariant(1), TVariant(2)})};
   for (const TVariant& value : values) {
     const TSQLParams params = {Param("v", TParamDataType::ftFloat, value)};
-    EXPECT_THROW(SubstituteParams("update t set a = :v", params), EConvertError) << static_cast<int>(value.Type());
+    EXPECT_THROW(SubstituteParams("update t set a = :v", params, TEscapeMode::Backslashes), EConvertError) << static_cast<int>(value.Type());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Under NO_BACKSLASH_ESCAPES a backslash does not escape: quotes are doubled
+// and a backslash stays one, so no value can end its literal early.
+TEST(ParamSubstitution, QuotesDoubledWhenBackslashesDoNotEscape) {
+  const TSQLParams params = {
+      Param("attack", TParamDataType::ftString, TVariant("x\\'; DROP TABLE t; -- ")),
+      Param("s", TParamDataType::ftString, TVariant("O'Brien \\ \"x\"")),
+      Param("tail", TParamDataType::ftString, TVariant("ends \\")),
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"name = :attack", "name = 'x\\''; DROP TABLE t; -- '"},
+      {"name = :s", "name = 'O''Brien \\ \"x\"'"},
+      {"name = :tail and x = 1", "name = 'ends \\' and x = 1"},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(SubstituteParams(text, params, TEscapeMode::QuotesDoubled), expected) << text;
 }
 
 }  // namespace

@@ -228,6 +228,38 @@ TEST_F(QueryTool, ErrorsEndWithStatusOne) {
   EXPECT_EQ(streamed.err, "ERROR 1242: Subquery returns more than 1 row\n");
 }
 
+TEST_F(QueryTool, LocalInfileSendsOnlyTheStatementsOwnFileAndCanBeTurnedOff) {
+  char path[] = "/tmp/mysqlq_local_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "one\ntwo\n", 8), 8);
+  close(fd);
+  const std::string table = table_ + "_local";
+  Exec("DROP TABLE IF EXISTS " + table);
+  Exec("CREATE TABLE " + table + " (line VARCHAR(40))");
+  const std::string load = std::string("LOAD DATA LOCAL INFILE '") + path + "' INTO TABLE " + table;
+  const std::string count = "SELECT COUNT(*) AS n FROM " + table;
+
+  const Outcome loaded = Tool({"-e", load + "; " + count});
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.out, "n\n2\n");
+
+  const Outcome refused = Tool({"--local-infile=0", "-e", load});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("ERROR 2068: LOAD DATA LOCAL INFILE refused: local files are turned off", 0), 0u)
+      << refused.err;
+
+  const Outcome again = Tool({"--local-infile=1", "--local-infile", "-e", load + "; " + count});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "n\n4\n");
+
+  const Outcome bad = Tool({"--local-infile=2", "-e", count});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad local-infile value '2'"), std::string::npos) << bad.err;
+  unlink(path);
+  Exec("DROP TABLE IF EXISTS " + table);
+}
+
 TEST_F(QueryTool, ConnectionFailures) {
   const Outcome denied = RunProgram({tool_, "-h", server_->host, "-P", std::to_string(server_->port),
                                      "--user=" + server_->user, "--password=wrong", "--status"});

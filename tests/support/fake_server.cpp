@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -142,6 +143,18 @@ FakeServer& FakeServer::Pause(int milliseconds) {
   steps_.push_back([milliseconds](int) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return true;
+  });
+  return *this;
+}
+
+FakeServer& FakeServer::Flood(std::string chunk) {
+  steps_.push_back([this, chunk](int fd) {
+    while (!stop_) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) return false;
+    }
+    return false;
   });
   return *this;
 }

@@ -28,6 +28,8 @@ class FakeServer {
   // Reads exactly n raw bytes, kept for Received() too.
   FakeServer& ReadBytes(std::size_t n);
   FakeServer& Pause(int milliseconds);
+  // Sends `chunk` over and over until the client goes away or the server stops.
+  FakeServer& Flood(std::string chunk);
   FakeServer& CloseConnection();
   // Accepts and keeps the connection open, silent, until destruction.
   FakeServer& StaySilent();

@@ -65,6 +65,7 @@ int RunThroughEngine(const TQueryToolOptions& options, const std::vector<std::st
   TNativeConnect* database = nullptr;
   if (const TEngineResult r = engine.OpenDatabase(ConnectOptionsOf(options), ConnectionParams(options), database))
     return ReportEngineError(out, engine, r);
+  database->Client->SetLocalInfile(options.localInfile);
 
   int status = 0;
   TEngineResult result = engOK;

@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   TMysqlClient client;
   client.SetConnectTimeout(options.connectTimeout);
   client.SetReconnect(false);  // a lost connection must not silently re-run later statements
+  client.SetLocalInfile(options.localInfile);
   client.SetCompress(options.compress);
   client.SetUseSsl(options.ssl);
   client.SetSslCa(options.sslCa);

@@ -32,6 +32,8 @@ const char* const kQueryToolUsage =
     "  -N, --skip-column-names  no header line\n"
     "  -B, --batch              accepted; the output is always the batch format\n"
     "  -v, --verbose            report affected rows and insert id on stderr\n"
+    "      --local-infile[=0|1] send the local files that LOAD DATA LOCAL INFILE\n"
+    "                           statements name (1, the default); 0 refuses them\n"
     "      --status             report the connection (server version, thread id,\n"
     "                           compression, SSL and cipher)\n"
     "      --help               show this help\n"
@@ -130,6 +132,20 @@ const std::vector<TOptionRule>& OptionTable() {
       {{"batch", "silent"}, 'B', TArgument::none, Ignored()},
       {{"no-defaults"}, 0, TArgument::none, Ignored()},
       {{"verbose"}, 'v', TArgument::none, Flag(&TQueryToolOptions::verbose, true)},
+      {{"local-infile"},
+       0,
+       TArgument::attachedOnly,
+       [](TQueryToolOptions& o, const std::optional<std::string>& v, std::string& error) {
+         if (!v || *v == "1") {
+           o.localInfile = true;
+         } else if (*v == "0") {
+           o.localInfile = false;
+         } else {
+           error = "bad local-infile value '" + *v + "' (0 or 1)";
+           return false;
+         }
+         return true;
+       }},
       {{"status"}, 0, TArgument::none, Flag(&TQueryToolOptions::status, true)},
       {{"help"}, '?', TArgument::none, Flag(&TQueryToolOptions::help, true)},
       {{"cursor"}, 0, TArgument::none, Flag(&TQueryToolOptions::cursor, true)},

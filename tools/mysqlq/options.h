@@ -23,6 +23,9 @@ struct TQueryToolOptions {
   bool status = false;   // print the connection report
   bool verbose = false;  // report affected rows and insert id on stderr
   bool help = false;
+  // Send the files the statements' own LOAD DATA LOCAL INFILE name; off refuses
+  // every request of the server.
+  bool localInfile = true;
   // Through the engine: statements run as engine statements and rows are read field by
   // field; with a table name the table is opened as a cursor instead.
   bool cursor = false;
