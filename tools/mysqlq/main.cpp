@@ -21,6 +21,7 @@
 #include "mysql/client/mysql_client.h"
 #include "mysql/client/mysql_result.h"
 #include "tools/mysqlq/batch_output.h"
+#include "tools/last_resort.h"
 #include "tools/mysqlq/connection_report.h"
 #include "tools/mysqlq/engine_session.h"
 #include "tools/mysqlq/options.h"
@@ -71,7 +72,7 @@ int RunStatement(TMysqlClient& client, const std::string& sql, const TQueryToolO
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   TQueryToolOptions options;
   std::string error;
   if (!ParseQueryToolOptions(argc, argv, options, error)) {
@@ -138,3 +139,6 @@ int main(int argc, char** argv) {
   client.Close();
   return status;
 }
+
+// Anything that escapes Main ends the program with an error report, never an abort.
+int main(int argc, char** argv) { return lastresort::Run("mysqlq", Main, argc, argv); }
