@@ -160,7 +160,7 @@ TEST(EngineValuesFakeServer, TableAnsweredWithoutRowsEndsWithAnError) {
       std::chrono::seconds(20));
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.out.empty()) << run.out.size() << " bytes of output";
   EXPECT_EQ(run.err.rfind("ERROR ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("no result set"), std::string::npos) << run.err;
 }
