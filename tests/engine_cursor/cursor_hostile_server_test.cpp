@@ -13,6 +13,7 @@
 #include "mysql/client/mysql_field.h"
 #include "mysql/engine/mysql_engine.h"
 #include "mysql/engine/record_layout.h"
+#include "unpacked.h"
 
 using testsupport::FakeServer;
 
@@ -117,20 +118,23 @@ TEST(CursorHostileServer, RecordLayoutHoldsWhatEveryColumnWrites) {
 
     TCursorProperties properties{};
     ASSERT_EQ(engine.GetCursorProperties(cursor, properties), engOK);
-    ASSERT_EQ(properties.FieldCount, 2);
+    const std::uint16_t recordSize = properties.RecordSize, recordBufferSize = properties.RecordBufferSize;
+    ASSERT_EQ(testsupport::Unpacked(properties.FieldCount), 2);
     TFieldDescriptor fields[2];
     ASSERT_EQ(engine.GetFieldDescriptors(cursor, fields), engOK);
-    EXPECT_EQ(fields[0].FieldType, c.fieldType);
+    EXPECT_EQ(testsupport::Unpacked(fields[0].FieldType), c.fieldType);
     // Every value slot lies inside the data area, before the null/changed slots.
     for (const TFieldDescriptor& field : fields) {
-      EXPECT_LE(FieldStart(field) + 1 + field.FieldLength, properties.RecordSize) << field.FieldName;
-      EXPECT_GE(field.NullOffset, properties.RecordSize) << field.FieldName;
+      const std::size_t valueEnd = FieldStart(field) + 1 + field.FieldLength;
+      const std::uint16_t nullOffset = field.NullOffset;
+      EXPECT_LE(valueEnd, recordSize) << field.FieldName;
+      EXPECT_GE(nullOffset, recordSize) << field.FieldName;
     }
 
     // Guard bytes behind the buffer show a write past its end even without a sanitizer.
-    std::vector<std::uint8_t> record(properties.RecordBufferSize + kGuard, kGuardByte);
+    std::vector<std::uint8_t> record(recordBufferSize + kGuard, kGuardByte);
     ASSERT_EQ(engine.GetNextRecord(cursor, 0, record.data(), nullptr), engOK);
-    for (std::size_t k = properties.RecordBufferSize; k < record.size(); ++k) {
+    for (std::size_t k = recordBufferSize; k < record.size(); ++k) {
       ASSERT_EQ(record[k], kGuardByte) << "written past the record buffer at " << k;
     }
 
