@@ -161,7 +161,7 @@ TEST(EngineValuesFakeServer, TableAnsweredWithoutRowsEndsWithAnError) {
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.empty()) << run.out.size() << " bytes of output";
-  EXPECT_EQ(run.err.rfind("ERROR ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("no result set"), std::string::npos) << run.err;
 }
 

@@ -8,7 +8,8 @@
 // client (see engine_session.h).
 //
 // Statements come from -e or from standard input. Errors print
-// "ERROR <number>: <message>" on stderr and end with exit status 1.
+// "ERROR <number>: <message>" (or "ERROR: <message>" when there is no number) on stderr
+// and end with exit status 1.
 #include <unistd.h>
 
 #include <cstdio>
