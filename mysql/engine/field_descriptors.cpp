@@ -47,7 +47,8 @@ bool IsBooleanEnum(std::string_view members) {
   return letter(first[0]) && letter(second[0]);
 }
 
-std::uint32_t SizeBase(const TMysqlField& column) { return std::max(column.maxLength, column.length); }
+// Wide enough that n + 1 never wraps, whatever length a server declares.
+std::uint64_t SizeBase(const TMysqlField& column) { return std::max(column.maxLength, column.length); }
 
 bool IsFloatType(std::uint8_t type) {
   return type == FIELD_TYPE_DECIMAL || type == FIELD_TYPE_FLOAT || type == FIELD_TYPE_DOUBLE ||
@@ -56,10 +57,10 @@ bool IsFloatType(std::uint8_t type) {
 
 struct TLogicalType {
   std::uint16_t type = fldUNKNOWN, subType = fldstNONE;
-  std::uint32_t length = 0;
+  std::uint64_t length = 0;
 };
 
-TLogicalType LogicalType(std::uint8_t nativeType, const TMysqlField& column, std::uint32_t n) {
+TLogicalType LogicalType(std::uint8_t nativeType, const TMysqlField& column, std::uint64_t n) {
   const bool unsignedColumn = IsUnsigned(&column);
   const std::uint16_t autoInc = IsAutoIncrement(&column) ? fldstAUTOINC : fldstNONE;
   switch (nativeType) {
@@ -105,7 +106,10 @@ TLogicalType LogicalType(std::uint8_t nativeType, const TMysqlField& column, std
   }
 }
 
-std::uint32_t ReserveSize(std::uint8_t nativeType, const TMysqlField& column, std::uint32_t n) {
+// The room the layout gives a column. The BLOB flag and the type code come from the
+// server independently, so this may be less than the value the type needs; the caller
+// never reserves less than that.
+std::uint64_t LayoutReserveSize(std::uint8_t nativeType, const TMysqlField& column, std::uint64_t n) {
   if (IsBlob(&column)) return 4;
   switch (nativeType) {
     case FIELD_TYPE_TINY:
@@ -139,6 +143,11 @@ std::uint8_t AdjustedNativeType(const TMysqlField& column, std::string_view enum
   if (IsSet(&column)) return FIELD_TYPE_SET;
   if ((column.type == FIELD_TYPE_VAR_STRING || column.type == FIELD_TYPE_STRING) && SizeBase(column) > kLongStringSize)
     return FIELD_TYPE_BLOB;
+  // MariaDB describes long text results (CAST(x AS CHAR(2000000))) with the sized BLOB
+  // codes; they hold what a BLOB holds.
+  if (column.type == FIELD_TYPE_TINY_BLOB || column.type == FIELD_TYPE_MEDIUM_BLOB ||
+      column.type == FIELD_TYPE_LONG_BLOB)
+    return FIELD_TYPE_BLOB;
   return column.type;
 }
 
@@ -163,7 +172,7 @@ void DescribeColumn(TmySQLField& field, std::uint16_t fieldNumber, const TMysqlF
                     const std::optional<TColumnListing>& listing, bool bitBytesFromListing) {
   if ((IsEnum(&column) || IsSet(&column)) && listing) field.Enum_Value = MemberListFromType(listing->TypeText);
   const std::uint8_t nativeType = AdjustedNativeType(column, field.Enum_Value);
-  const std::uint32_t n = SizeBase(column);
+  const std::uint64_t n = SizeBase(column);
   const TLogicalType logical = LogicalType(nativeType, column, n);
 
   TFieldDescriptor& d = field.Descriptor;
@@ -172,7 +181,7 @@ void DescribeColumn(TmySQLField& field, std::uint16_t fieldNumber, const TMysqlF
   field.SetFieldName(column.name);
   d.FieldType = logical.type;
   d.FieldSubType = logical.subType;
-  d.FieldLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(logical.length, 0xFFFF));
+  d.FieldLength = static_cast<std::uint16_t>(std::min<std::uint64_t>(logical.length, 0xFFFF));
   if (IsFloatType(nativeType)) {
     d.FieldUnits1 = 32;
   } else if (logical.type == fldZSTRING) {
@@ -185,15 +194,20 @@ void DescribeColumn(TmySQLField& field, std::uint16_t fieldNumber, const TMysqlF
   d.NativeType = nativeType;
   d.Unsigned = IsUnsigned(&column) ? 1 : 0;
 
-  field.ReserveSize = ReserveSize(nativeType, column, n);
+  // Every write into the record stays within FieldLength bytes after the presence byte.
+  field.ReserveSize = std::max<std::uint64_t>(LayoutReserveSize(nativeType, column, n), d.FieldLength);
+  const auto saturated = [](std::uint64_t size) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX));
+  };
   if (IsBlob(&column)) {
-    field.NativeSize = n;
+    field.NativeSize = saturated(n);
   } else if (nativeType == FIELD_TYPE_BIT) {
-    field.NativeSize = bitBytesFromListing ? (listing ? BitBytesFromType(listing->TypeText) : 0) : (column.length + 7) / 8;
+    field.NativeSize =
+        bitBytesFromListing ? (listing ? BitBytesFromType(listing->TypeText) : 0) : column.length / 8 + (column.length % 8 != 0);
   } else if (nativeType == FIELD_TYPE_SET) {
-    field.NativeSize = n;
+    field.NativeSize = saturated(n);
   } else {
-    field.NativeSize = field.ReserveSize;
+    field.NativeSize = saturated(field.ReserveSize);
   }
 
   TValidityCheck& v = field.ValidityCheck;

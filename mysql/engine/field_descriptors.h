@@ -89,7 +89,8 @@ std::string MemberListFromType(std::string_view typeText);
 // The bit count of a BIT type text, in bytes rounded up; 0 without a number.
 std::uint32_t BitBytesFromType(std::string_view typeText);
 
-// The native type after the boolean ENUM, SET and long-string adjustments.
+// The native type after the boolean ENUM, SET and long-string adjustments; the sized BLOB
+// codes (249-251) become BLOB.
 std::uint8_t AdjustedNativeType(const TMysqlField& column, std::string_view enumValue);
 
 class TmySQLField {
@@ -98,8 +99,8 @@ class TmySQLField {
   TValidityCheck ValidityCheck{};
   std::string Enum_Value;
   std::uint32_t NativeSize = 0;
-  // Room the record's data area keeps for the value.
-  std::uint32_t ReserveSize = 0;
+  // Room the record's data area keeps for the value; never less than FieldLength.
+  std::uint64_t ReserveSize = 0;
 
   std::uint16_t FieldNumber() const { return Descriptor.FieldNumber; }
   std::string FieldName() const { return Descriptor.FieldName; }

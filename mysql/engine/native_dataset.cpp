@@ -101,7 +101,7 @@ void TNativeDataSet::BuildFieldDescriptors() {
   if (!Result) return;
   const std::int32_t version = Connection ? Connection->ServerVersionNumber : 0;
   TmySQLFields built;
-  std::size_t dataOffset = 0, recordSize = 0;
+  std::uint64_t dataOffset = 0;
   const int count = Result->FieldCount();
   for (int k = 0; k < count; ++k) {
     const TMysqlField& column = *Result->FieldAt(k);
@@ -111,14 +111,29 @@ void TNativeDataSet::BuildFieldDescriptors() {
     const std::optional<TColumnListing> listing = needsListing ? ListColumn(column) : std::nullopt;
     TmySQLField& field = built.Add();
     DescribeColumn(field, static_cast<std::uint16_t>(k + 1), column, listing, bitFromListing);
-    field.Descriptor.FieldOffset = static_cast<std::uint16_t>(std::min<std::size_t>(dataOffset, 0xFFFF));
+    field.Descriptor.FieldOffset = static_cast<std::uint16_t>(std::min<std::uint64_t>(dataOffset, 0xFFFF));
     dataOffset += field.FieldLength();
-    recordSize += field.ReserveSize + 1;
   }
   columnListings_.clear();
 
-  // The descriptors' offsets and the cursor properties' sizes are 16 bits wide.
-  const std::size_t bufferSize = recordSize + kNullSlotSize * count + 1 + kBookmarkSize;
+  const auto dataAreaSize = [&] {
+    std::uint64_t size = 0;
+    for (int k = 1; k <= count; ++k) size += built.Field(k)->ReserveSize + 1;
+    return size;
+  };
+  const auto bufferSizeOf = [&](std::uint64_t dataArea) {
+    return dataArea + kNullSlotSize * static_cast<std::uint64_t>(count) + 1 + kBookmarkSize;
+  };
+  std::uint64_t recordSize = dataAreaSize();
+  // The descriptors' offsets and the cursor properties' sizes are 16 bits wide. A record
+  // that would not fit gives up the room kept beyond what each value takes (a long text
+  // column carried as a memo keeps 4 bytes instead of its declared length); records
+  // that fit keep their layout.
+  if (bufferSizeOf(recordSize) > kMaxRecordBufferSize) {
+    for (int k = 1; k <= count; ++k) built.Field(k)->ReserveSize = built.Field(k)->FieldLength();
+    recordSize = dataAreaSize();
+  }
+  const std::uint64_t bufferSize = bufferSizeOf(recordSize);
   if (bufferSize > kMaxRecordBufferSize) {
     throw EmySQLException(engInvalidRecordStructure,
                           "Record of " + std::to_string(bufferSize) + " bytes exceeds the limit of " +

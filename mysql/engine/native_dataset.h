@@ -19,6 +19,7 @@
 #include "mysql/engine/blob_copies.h"
 #include "mysql/engine/containers.h"
 #include "mysql/engine/cursor_properties.h"
+#include "mysql/engine/engine_errors.h"
 #include "mysql/engine/field_descriptors.h"
 #include "mysql/engine/index_descriptors.h"
 #include "mysql/engine/open_cursors.h"
@@ -285,6 +286,8 @@ class TNativeDataSet : public TOpenCursor, public TMonitoredDataSet {
   // The column listing of the table a column comes from, for its ENUM members and default.
   std::optional<TColumnListing> ListColumn(const TMysqlField& column);
 
+  // Raises the pending client error, else endOfData, when no result set is held.
+  void CheckHeldResult(TEngineResult endOfData);
   // Fills CurrentRecord from the current row and writes its bookmark.
   void FillCurrentRecord();
   void AfterMove(bool traceFetch);

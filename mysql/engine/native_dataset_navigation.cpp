@@ -34,35 +34,44 @@ void TNativeDataSet::AfterMove(bool traceFetch) {
   }
 }
 
+// Without a result set (a statement that returned none) there is no row to move to: the
+// pending client error if there is one, else the same end as on an empty result. A move
+// that reported success here would leave the caller reading a row that does not exist.
+void TNativeDataSet::CheckHeldResult(TEngineResult endOfData) {
+  if (Result) return;
+  if (Connection) Connection->CheckNativeError();
+  throw EmySQLException(endOfData);
+}
+
 void TNativeDataSet::MoveFirst() {
-  if (!Result) return Connection->CheckNativeError();
+  CheckHeldResult(engAtBeginOfTable);
   if (Result->First()) throw EmySQLException(engAtBeginOfTable);
   AfterMove(true);
 }
 
 void TNativeDataSet::MoveLast() {
-  if (!Result) return Connection->CheckNativeError();
+  CheckHeldResult(engAtEndOfTable);
   Result->Last();
   if (Result->Bof()) throw EmySQLException(engAtEndOfTable);
   AfterMove(true);
 }
 
 void TNativeDataSet::MoveNext() {
-  if (!Result) return Connection->CheckNativeError();
+  CheckHeldResult(engAtEndOfTable);
   Result->Next();
   if (Result->Eof()) throw EmySQLException(engAtEndOfTable);
   AfterMove(true);
 }
 
 void TNativeDataSet::MovePrior() {
-  if (!Result) return Connection->CheckNativeError();
+  CheckHeldResult(engAtBeginOfTable);
   Result->Prior();
   if (Result->Bof()) throw EmySQLException(engAtBeginOfTable);
   AfterMove(true);
 }
 
 void TNativeDataSet::Seek(std::int64_t rowIndex) {
-  if (!Result) return Connection->CheckNativeError();
+  CheckHeldResult(rowIndex < 0 ? engAtBeginOfTable : engAtEndOfTable);
   // A row outside the result is no row: it is not the current one read again.
   if (rowIndex < 0) throw EmySQLException(engAtBeginOfTable);
   if (rowIndex >= Result->RowCount()) throw EmySQLException(engAtEndOfTable);

@@ -27,6 +27,10 @@ constexpr const char* kAllRows = "18446744073709551615";
 // went away) must not pass for one without a result.
 constexpr const char* kFailedWithoutError = "Not connected to the MySQL server";
 
+// A table's SELECT always has a result set; a server that answers it with none gives the
+// cursor no rows and no columns to show.
+constexpr const char* kTableWithoutResult = "The table's query returned no result set";
+
 }  // namespace
 
 void TNativeDataSet::SetStatementText(std::string_view text) {
@@ -103,7 +107,11 @@ void TNativeDataSet::Open() {
       if (!OpenOrdered()) Execute();
       ApplyLocalSort();
     }
-    if (Opened) EnsureFieldDescriptors();
+    if (Opened) {
+      EnsureFieldDescriptors();
+    } else if (StatementText.empty()) {
+      RaiseNativeError(*Connection, kTableWithoutResult);
+    }
   } catch (...) {
     Close();
     throw;

@@ -55,7 +55,8 @@ bool IsDateTime(std::uint16_t t) { return t == FIELD_TYPE_TIMESTAMP || t == FIEL
 bool IsDate(std::uint16_t t) { return t == FIELD_TYPE_DATE || t == FIELD_TYPE_NEWDATE; }
 
 // Converts the row text by native type into the value slot; false when the type has no
-// conversion.
+// conversion or the value is one the field cannot hold (a date such as 2024-02-31 that a
+// server with ALLOW_INVALID_DATES returns, a TIME of 838:59:59).
 bool ConvertRowText(TmySQLField& field, std::string_view text) {
   const std::uint16_t type = field.NativeType();
   const bool unsignedColumn = field.IsUnsigned();
@@ -89,11 +90,20 @@ bool ConvertRowText(TmySQLField& field, std::string_view text) {
     case FIELD_TYPE_TIMESTAMP:
       PutValue(field, ParseSQLTimestamp(text));
       return true;
+    case FIELD_TYPE_TIME: {
+      TDateTime time = 0;
+      if (!TryParseSQLTimeOfDay(text, time)) return false;
+      PutValue(field, time);
+      return true;
+    }
     case FIELD_TYPE_DATE:
     case FIELD_TYPE_NEWDATE:
-    case FIELD_TYPE_TIME:
     case FIELD_TYPE_DATETIME:
-      PutValue(field, ParseSQLDateTime(text));
+      try {
+        PutValue(field, ParseSQLDateTime(text));
+      } catch (const EConvertError&) {
+        return false;
+      }
       return true;
     case FIELD_TYPE_BIT:
       PutValue(field, BitValueFromBytes(text, field.NativeSize));
@@ -121,7 +131,14 @@ void FillFieldFromRow(TmySQLField& field, const char* value, std::uint32_t lengt
   ZeroSlot(field);
   // BLOB values stay in the row; the slot only ever refers to a private copy.
   if (value == nullptr || field.FieldType() == fldBLOB || field.FieldType() == fldUNKNOWN) return;
-  if (ConvertRowText(field, std::string_view(value, length))) *field.Presence() = 1;
+  if (ConvertRowText(field, std::string_view(value, length))) {
+    *field.Presence() = 1;
+  } else if (IsDate(field.NativeType()) || IsDateTime(field.NativeType()) || field.NativeType() == FIELD_TYPE_TIME) {
+    // A value the calendar cannot hold reads as blank, the rest of the row as it is.
+    // The field stays unchanged, so saving the row never writes the blank back.
+    ZeroSlot(field);
+    SetNullIndicator(field.NullSlot(), true);
+  }
 }
 
 bool ReadFieldValue(const TmySQLField& field, void* value) {

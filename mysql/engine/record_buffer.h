@@ -9,7 +9,7 @@
 
 // Fills the attached field from the row's value (nullptr for SQL NULL) and clears its
 // changed flag. BLOB slots are left without a private copy. A DATE, TIME or DATETIME
-// the calendar cannot hold raises EConvertError.
+// the field cannot hold (an invalid date, a TIME beyond a day or negative) is blank.
 void FillFieldFromRow(TmySQLField& field, const char* value, std::uint32_t length);
 
 // Copies the field's value into `value` in the component's format; false when the value

@@ -81,6 +81,21 @@ TDateTime ParseSQLDateTime(std::string_view text) {
   return result;
 }
 
+bool TryParseSQLTimeOfDay(std::string_view text, TDateTime& result) {
+  const auto digits = [&](std::size_t start) {
+    const char a = text[start], b = text[start + 1];
+    return a >= '0' && a <= '9' && b >= '0' && b <= '9' ? (a - '0') * 10 + (b - '0') : -1;
+  };
+  if (text.size() < 8 || text[2] != ':' || text[5] != ':') return false;
+  if (text.size() > 8) {
+    if (text[8] != '.') return false;
+    for (const char c : text.substr(9)) {
+      if (c < '0' || c > '9') return false;
+    }
+  }
+  return TryEncodeTime(digits(0), digits(3), digits(6), 0, result);
+}
+
 TDateTime ParseSQLTimestamp(std::string_view text) {
   text = Trim(text);
   if (text.empty()) return 0;

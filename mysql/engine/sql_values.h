@@ -21,6 +21,11 @@ std::string FormatSQLDateTime(TSQLDateTimeKind kind, TDateTime value);
 // encode raise EConvertError.
 TDateTime ParseSQLDateTime(std::string_view text);
 
+// TIME text as a time of day: "hh:nn:ss" with an optional fraction, which is dropped.
+// False for what a time of day cannot hold: negative times, 24 hours or more (TIME
+// columns reach 838:59:59), or text of another shape.
+bool TryParseSQLTimeOfDay(std::string_view text, TDateTime& result);
+
 // TIMESTAMP text, "yyyy-mm-dd hh:nn:ss" or the compact yyyymmddhhnnss. Year, month and day
 // below 1 read as 1; a value that cannot be encoded gives 0.
 TDateTime ParseSQLTimestamp(std::string_view text);

@@ -255,13 +255,95 @@ TEST_F(CursorTypes, PutFieldWritesTheComponentFormatBack) {
   EXPECT_EQ(EngineCode([&] { cursor->GetField(f("vc"), nullptr, nullptr, blank); }), engInvalidParameter);
 }
 
-TEST_F(CursorTypes, DateTheCalendarCannotHoldRaisesConversionError) {
+TEST_F(CursorTypes, DatesAndTimesTheFieldCannotHoldReadAsBlank) {
+  // A server with ALLOW_INVALID_DATES stores and returns dates no calendar has; TIME
+  // columns hold intervals beyond a day. Such a value reads as blank, the rest of its row
+  // as it is; valid values read as always.
   const std::string table = TestTable("cur_baddate");
   RunSql(*connection_, {"SET SESSION sql_mode='ALLOW_INVALID_DATES'", "DROP TABLE IF EXISTS " + table,
-                        "CREATE TABLE " + table + " (d DATE)", "INSERT INTO " + table + " VALUES ('2023-02-30')"});
+                        "CREATE TABLE " + table + " (id INT PRIMARY KEY, d DATE, dt DATETIME, t TIME, t3 TIME(3))",
+                        "INSERT INTO " + table + " VALUES (1, '2024-02-31', '2023-02-30 10:00:00', '838:59:59',"
+                        " '-838:59:59.999'), (2, '2024-02-29', '2024-02-29 13:45:30', '13:45:30', '12:34:56.789'),"
+                        " (3, '2024-04-31', '2024-06-31 00:00:00', '-00:00:01', '24:00:00'),"
+                        " (4, '0000-00-00', NULL, '00:00:00', '23:59:59.999')"});
   TNativeDataSet* cursor = connection_->CreateTableCursor(table, "", 0, -1);
   auto record = NewRecord(*cursor);
-  EXPECT_THROW(cursor->GetNextRecord(0, record.data(), nullptr), EConvertError);
+  auto f = [&](const char* name) { return FieldNo(*cursor, name); };
+  const auto blank = [&](const char* name) {
+    bool isBlank = false;
+    double value = 0;
+    cursor->GetField(f(name), record.data(), &value, isBlank);
+    return isBlank && IsNullIn(*cursor, record, f(name));
+  };
+
+  for (const int id : {1, 3}) {
+    SCOPED_TRACE(id);
+    ASSERT_NO_THROW(cursor->GetNextRecord(0, record.data(), nullptr));
+    EXPECT_EQ(Raw<std::int32_t>(*cursor, record, f("id")), id);
+    for (const char* name : {"d", "dt", "t", "t3"}) EXPECT_TRUE(blank(name)) << name;
+    ASSERT_NO_THROW(cursor->GetNextRecord(0, record.data(), nullptr));
+    if (id == 1) {
+      EXPECT_DOUBLE_EQ(Raw<double>(*cursor, record, f("d")), EncodeDate(2024, 2, 29));
+      EXPECT_DOUBLE_EQ(Raw<double>(*cursor, record, f("dt")), EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 30, 0));
+      EXPECT_DOUBLE_EQ(Raw<double>(*cursor, record, f("t")), EncodeTime(13, 45, 30, 0));
+      // Fractions of a second are dropped, as for DATETIME.
+      EXPECT_DOUBLE_EQ(Raw<double>(*cursor, record, f("t3")), EncodeTime(12, 34, 56, 0));
+    } else {
+      EXPECT_DOUBLE_EQ(Raw<double>(*cursor, record, f("d")), 0.0);
+      EXPECT_TRUE(IsNullIn(*cursor, record, f("dt")));
+      EXPECT_FALSE(IsNullIn(*cursor, record, f("t")));
+      EXPECT_DOUBLE_EQ(Raw<double>(*cursor, record, f("t")), 0.0);
+      EXPECT_DOUBLE_EQ(Raw<double>(*cursor, record, f("t3")), EncodeTime(23, 59, 59, 0));
+    }
+  }
+  EXPECT_EQ(EngineCode([&] { cursor->GetNextRecord(0, record.data(), nullptr); }), engAtEndOfTable);
+
+  // The blank value is not a change: saving another field of the row leaves it stored.
+  ASSERT_NO_THROW(cursor->SetToRecordNumber(1));
+  auto edited = record;
+  const std::int32_t newId = 11;
+  cursor->PutField(f("id"), edited.data(), &newId);
+  cursor->ModifyRecord(record.data(), edited.data());
+  bool ok = false;
+  auto stored = connection_->Client->Query("SELECT d, t FROM " + table + " WHERE id = 11", true, ok);
+  ASSERT_TRUE(ok && stored && stored->RowCount() == 1);
+  stored->First();
+  EXPECT_STREQ(stored->ValueAt(0), "2024-02-31");
+  EXPECT_STREQ(stored->ValueAt(1), "838:59:59");
+}
+
+TEST_F(CursorTypes, OverlongTextResultsAreMemos) {
+  // GROUP_CONCAT results and long CASTs: more declared room than a record can hold.
+  auto cursor = connection_->CreateStatementCursor();
+  cursor->SetStatementText(
+      "SELECT GROUP_CONCAT(x ORDER BY x) AS g, CAST('abc' AS CHAR(2000000)) AS c,"
+      " CAST(x AS BINARY(2000000)) AS b, 'seven' AS n FROM (SELECT 'a' x UNION SELECT 'b') q");
+  ASSERT_EQ(EngineCode([&] { cursor->Open(); }), 0);
+  auto f = [&](const char* name) { return FieldNo(*cursor, name); };
+  EXPECT_EQ(cursor->FieldAt(f("g")).FieldType(), fldBLOB);
+  EXPECT_EQ(cursor->FieldAt(f("g")).FieldSubType(), fldstMEMO);
+  EXPECT_EQ(cursor->FieldAt(f("c")).FieldType(), fldBLOB);
+  EXPECT_EQ(cursor->FieldAt(f("c")).FieldSubType(), fldstMEMO);
+  EXPECT_EQ(cursor->FieldAt(f("b")).FieldType(), fldBLOB);
+  EXPECT_EQ(cursor->FieldAt(f("b")).FieldSubType(), fldstNONE);
+  EXPECT_LE(cursor->RecordBufferSize(), 0xFFFF);
+
+  auto record = NewRecord(*cursor);
+  cursor->GetNextRecord(0, record.data(), nullptr);
+  char text[16] = {};
+  EXPECT_EQ(cursor->GetBlob(f("g"), record.data(), 0, sizeof text, text), 3u);
+  EXPECT_STREQ(text, "a,b");
+  std::memset(text, 0, sizeof text);
+  EXPECT_EQ(cursor->GetBlob(f("c"), record.data(), 0, sizeof text, text), 3u);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_EQ(RawText(*cursor, record, f("n")), "seven");
+
+  // A record that fits keeps its layout: a long VARCHAR keeps its declared room.
+  auto fitting = connection_->CreateStatementCursor();
+  fitting->SetStatementText("SELECT CAST('abc' AS CHAR(9000)) AS v");
+  fitting->Open();
+  EXPECT_EQ(fitting->FieldAt(1).FieldType(), fldBLOB);
+  EXPECT_GT(fitting->RecordSize(), 9000);
 }
 
 TEST_F(CursorTypes, OpeningRunsLimitZeroThenTheLimitedSelect) {

@@ -108,6 +108,38 @@ TEST(ParseSQLTimestamp, ReadsBothLayoutsAndNeverRaises) {
   }
 }
 
+TEST(TryParseSQLTimeOfDay, ReadsTimesOfDayAndRefusesIntervals) {
+  const struct {
+    const char* text;
+    bool ok;
+    int hour, minute, second;
+  } cases[] = {
+      {"00:00:00", true, 0, 0, 0},
+      {"13:45:30", true, 13, 45, 30},
+      {"23:59:59", true, 23, 59, 59},
+      // TIME(n) fractions are dropped, as DATETIME's are.
+      {"12:34:56.789", true, 12, 34, 56},
+      {"12:34:56.000001", true, 12, 34, 56},
+      // TIME columns hold intervals a time of day cannot.
+      {"24:00:00", false, 0, 0, 0},
+      {"838:59:59", false, 0, 0, 0},
+      {"-838:59:59", false, 0, 0, 0},
+      {"-00:00:01", false, 0, 0, 0},
+      {"12:60:00", false, 0, 0, 0},
+      {"12:34", false, 0, 0, 0},
+      {"12:34:56x", false, 0, 0, 0},
+      {"12:34:56.7x", false, 0, 0, 0},
+      {"1a:34:56", false, 0, 0, 0},
+      {"", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TDateTime value = -1;
+    EXPECT_EQ(TryParseSQLTimeOfDay(c.text, value), c.ok);
+    if (c.ok) EXPECT_DOUBLE_EQ(value, EncodeTime(c.hour, c.minute, c.second, 0));
+  }
+}
+
 TEST(FloatToSQL, WritesFifteenSignificantDigitsWithADot) {
   struct Case {
     double value;

@@ -14,7 +14,10 @@ namespace {
 int ReportEngineError(TBatchWriter& out, const TmySQLEngine& engine, TEngineResult code) {
   out.Flush();
   const TEngineLastError& last = engine.LastError;
-  if (code == engNativeError) {
+  if (code == engNativeError && last.LastNativeError == 0) {
+    // A failure of the engine's own on the connection carries no number worth showing.
+    std::fprintf(stderr, "ERROR: %s\n", last.LastErrorText.c_str());
+  } else if (code == engNativeError) {
     std::fprintf(stderr, "ERROR %d: %s\n", static_cast<int>(last.LastNativeError), last.LastErrorText.c_str());
   } else {
     std::string message = EngineResultText(code);

@@ -8,7 +8,8 @@
 // client (see engine_session.h).
 //
 // Statements come from -e or from standard input. Errors print
-// "ERROR <number>: <message>" on stderr and end with exit status 1.
+// "ERROR <number>: <message>" (or "ERROR: <message>" when there is no number) on stderr
+// and end with exit status 1.
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "mysql/client/mysql_client.h"
 #include "mysql/client/mysql_result.h"
 #include "tools/mysqlq/batch_output.h"
+#include "tools/last_resort.h"
 #include "tools/mysqlq/connection_report.h"
 #include "tools/mysqlq/engine_session.h"
 #include "tools/mysqlq/options.h"
@@ -71,7 +73,7 @@ int RunStatement(TMysqlClient& client, const std::string& sql, const TQueryToolO
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   TQueryToolOptions options;
   std::string error;
   if (!ParseQueryToolOptions(argc, argv, options, error)) {
@@ -139,3 +141,6 @@ int main(int argc, char** argv) {
   client.Close();
   return status;
 }
+
+// Anything that escapes Main ends the program with an error report, never an abort.
+int main(int argc, char** argv) { return lastresort::Run("mysqlq", Main, argc, argv); }

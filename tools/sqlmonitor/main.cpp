@@ -10,6 +10,7 @@
 
 #include "mysql/monitor/monitor_reader.h"
 #include "mysql/monitor/trace_line.h"
+#include "tools/last_resort.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool ParseCount(const char* text, long& value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   TTraceCategorySet wanted = TTraceCategorySet::None();
   long count = 0, seconds = 0;
   std::string prefix;
@@ -122,3 +123,6 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+// Anything that escapes Main ends the program with an error report, never an abort.
+int main(int argc, char** argv) { return lastresort::Run("sqlmonitor", Main, argc, argv); }

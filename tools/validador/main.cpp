@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/last_resort.h"
 #include "validation/validador.h"
 
 namespace {
@@ -59,7 +60,7 @@ int ErroDeUso(const std::string& mensagem) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   std::optional<TValTipoDocto> tipo;
   std::string complemento, ignorar = "./-";
   bool ajustar = false, exibe_digito = false, permite_vazio = false;
@@ -149,3 +150,6 @@ int main(int argc, char** argv) {
   std::cout.flush();
   return todos_validos ? 0 : 1;
 }
+
+// Anything that escapes Main ends the program with an error report, never an abort.
+int main(int argc, char** argv) { return lastresort::Run("validador", Main, argc, argv); }
