@@ -56,6 +56,8 @@ class Collector {
   // Waits (generously) for the marker or the count; the records seen up to then.
   std::vector<TMySQLTraceObject> Until(const std::string& marker, std::size_t count = 0,
                                        std::chrono::seconds limit = std::chrono::seconds(20));
+  // A record with this statement has arrived.
+  bool Received(const std::string& statement);
 
  private:
   TMonitorReader reader_;
@@ -83,6 +85,8 @@ class ChildProcess {
   ~ChildProcess();
   // Reads its output until it ends or the limit passes (then kills it); its exit status.
   int Finish(std::chrono::seconds limit = std::chrono::seconds(30));
+  // Reads its output until it contains `text`; false when it ended or the limit passed first.
+  bool WaitForOutput(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20));
   void Signal(int signal);
   const std::string& Output() const { return output_; }
 
@@ -91,6 +95,11 @@ class ChildProcess {
   int out_ = -1;
   std::string output_;
 };
+
+// This test program run again as a child, with only the tests `filter` names (disabled
+// ones included), on this run's shared objects, with `environment` added.
+std::unique_ptr<ChildProcess> SelfChild(const std::string& filter,
+                                        std::map<std::string, std::string> environment = {});
 
 // <build>/tests/test_monitor -> <build>/tools/<name>
 std::string ToolPath(const std::string& name);
