@@ -68,13 +68,13 @@ void TMonitorWriterThread::WriteTrace() {
   while (!mutex.Lock(kMutexStep)) {
     if (MustAbandon()) return;
   }
-  if (mutex.LastOwnerDied()) {
-    // A writer died in mid-handshake: put the events back to "between records" (readers
-    // copying its record see the write event gone and drop it), and its half-written
-    // record's length slots are rewritten below.
-    memory_->WriteEvent().Reset();
-    memory_->WriteFinishedEvent().Set();
-  }
+  // Between records, with the mutex free, the write event is reset and write-finished
+  // set, as every writer leaves them. One that died in mid-handshake left them otherwise,
+  // and the repair cannot wait for the mutex's next owner to learn of the death (any
+  // process may have locked it in between): put back on every record. Readers copying a
+  // dead writer's record see the write event gone and drop it.
+  memory_->WriteEvent().Reset();
+  memory_->WriteFinishedEvent().Set();
   std::optional<TMySQLTraceObject> trace = traceQueue_.TakeOldest();
   if (trace && SharedCount(memory_->MonitorCount()) > 0) {
     try {
@@ -119,9 +119,18 @@ void TMonitorWriterThread::EndWrite() {
   // Every attached monitor says it is ready. After a second of silence the monitors that
   // are not ready by then are counted off, all at once: a count left high by viewers
   // that died (or damaged) costs one second, not one second for each.
+  auto allReady = [&] { return SharedCount(readers) >= SharedCount(monitors); };
   for (;;) {
     const TWait wait = WaitSlice(memory_->ReadEvent());
-    if (wait == TWait::Signalled) break;
+    if (wait == TWait::Signalled) {
+      // The last monitor to get ready sets it. One that died while ready left it set with
+      // the others not ready yet: taken back, and the last of them sets it again (if it
+      // got ready just before we took it back, the count shows it).
+      if (allReady()) break;
+      memory_->ReadEvent().Reset();
+      if (allReady()) break;
+      continue;
+    }
     if (wait == TWait::Abandoned) {
       abandoned = true;
       break;
