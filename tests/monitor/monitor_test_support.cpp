@@ -52,6 +52,8 @@ TSharedMemoryPublisher& Publisher() {
   return *publisher;
 }
 
+void JoinWriterThreads() { MonitorHook()->AttachPublisher(std::make_unique<TSharedMemoryPublisher>()); }
+
 void SendMarker(const std::string& marker) {
   FakeConnection connection;
   MonitorHook()->TraceStatementExecute(connection, marker, true);

@@ -44,6 +44,26 @@ struct FakeDataSet : TMonitoredDataSet {
 // The hook's shared-memory channel.
 TSharedMemoryPublisher& Publisher();
 
+// Gives the hook a fresh shared-memory channel, so no writer thread of this process (not
+// even one that has ended and waits to be joined) is copied into a child forked next:
+// ThreadSanitizer reports a child's copy of an unjoined thread as a leak.
+void JoinWriterThreads();
+
+// This program runs under ThreadSanitizer, which cannot follow a child that is forked
+// from a program with threads and starts threads of its own.
+constexpr bool kUnderThreadSanitizer =
+#if defined(__SANITIZE_THREAD__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // Sends an execute trace whose statement is `marker`, to tell the end of a test's traces.
 void SendMarker(const std::string& marker);
 
