@@ -15,14 +15,6 @@ bool WaitUntil(TNamedEvent& event, Clock::time_point deadline) {
   }
 }
 
-// Counts up from 0 at least, so a count a crashed peer left negative does not swallow ours.
-std::int32_t IncrementFromZero(std::atomic_ref<std::int32_t> counter) {
-  std::int32_t value = counter.load();
-  while (!counter.compare_exchange_weak(value, std::max(value, 0) + 1)) {
-  }
-  return std::max(value, 0) + 1;
-}
-
 // A text of the shared blocks, its length slot taken with a grain of salt: the slot is
 // written by other processes.
 std::string BlockText(const unsigned char* block, std::int32_t length, std::size_t room) {
@@ -61,11 +53,11 @@ std::optional<TMySQLTraceObject> TMonitorReader::Next(std::chrono::milliseconds 
   const auto deadline = Clock::now() + timeout;
   while (attached_) {
     // A writer counts off a reader that was too slow for it; we are still here.
-    if (memory_.MonitorCount().load() <= 0) IncrementFromZero(memory_.MonitorCount());
+    if (SharedCount(memory_.MonitorCount()) <= 0) IncrementFromZero(memory_.MonitorCount());
     if (!ready_) {
       if (!WaitUntil(memory_.WriteFinishedEvent(), deadline)) return std::nullopt;
       ready_ = true;
-      if (IncrementFromZero(memory_.ReaderCount()) >= memory_.MonitorCount().load()) memory_.ReadEvent().Set();
+      if (IncrementFromZero(memory_.ReaderCount()) >= SharedCount(memory_.MonitorCount())) memory_.ReadEvent().Set();
     }
     if (!WaitUntil(memory_.WriteEvent(), deadline)) return std::nullopt;
     TMySQLTraceObject record = CopyRecord();
@@ -74,6 +66,8 @@ std::optional<TMySQLTraceObject> TMonitorReader::Next(std::chrono::milliseconds 
     Finished();
     const auto category = static_cast<unsigned>(record.Category);
     if (intact && category < 5 && wanted_.Has(record.Category)) return record;
+    // Events that stay set (damaged, or their writer died) must not keep us past the deadline.
+    if (Clock::now() >= deadline) return std::nullopt;
   }
   return std::nullopt;
 }

@@ -9,8 +9,8 @@ namespace {
 constexpr auto kIdlePoll = std::chrono::milliseconds(50);
 constexpr auto kHandshakeSlice = std::chrono::milliseconds(1000);
 // Handshake slices are waited in steps so a stop request is seen quickly.
-constexpr auto kHandshakeStep = std::chrono::milliseconds(100);
-constexpr auto kMutexStep = std::chrono::milliseconds(200);
+constexpr auto kHandshakeStep = std::chrono::milliseconds(50);
+constexpr auto kMutexStep = std::chrono::milliseconds(50);
 
 void PutInt32(unsigned char* block, std::size_t offset, std::int32_t value) {
   std::atomic_ref<std::int32_t>(*reinterpret_cast<std::int32_t*>(block + offset)).store(value);
@@ -44,7 +44,7 @@ bool TMonitorWriterThread::MustAbandon() const {
 void TMonitorWriterThread::Execute() {
   while (!ShutdownRequested) {
     if (finishing_ && (traceQueue_.Empty() || MustAbandon())) break;
-    if (memory_->MonitorCount().load() <= 0) {
+    if (SharedCount(memory_->MonitorCount()) <= 0) {
       traceQueue_.Clear();
       // Nobody to write for: end, unless a trace slipped in meanwhile. The next trace
       // sent with a monitor attached starts a new writer.
@@ -68,13 +68,15 @@ void TMonitorWriterThread::WriteTrace() {
   while (!mutex.Lock(kMutexStep)) {
     if (MustAbandon()) return;
   }
-  if (mutex.LastOwnerDied()) {
-    // A writer died in mid-handshake: put the events back to "between records".
-    memory_->WriteEvent().Reset();
-    memory_->WriteFinishedEvent().Set();
-  }
+  // Between records, with the mutex free, the write event is reset and write-finished
+  // set, as every writer leaves them. One that died in mid-handshake left them otherwise,
+  // and the repair cannot wait for the mutex's next owner to learn of the death (any
+  // process may have locked it in between): put back on every record. Readers copying a
+  // dead writer's record see the write event gone and drop it.
+  memory_->WriteEvent().Reset();
+  memory_->WriteFinishedEvent().Set();
   std::optional<TMySQLTraceObject> trace = traceQueue_.TakeOldest();
-  if (trace && memory_->MonitorCount().load() > 0) {
+  if (trace && SharedCount(memory_->MonitorCount()) > 0) {
     try {
       WriteText(TitleForBlock(EscapeTraceText(trace->AppTitle)), 1, kOffLengthTitle);
       WriteText(LastTracePiece(EscapeTraceText(trace->DatabaseText), kMonitorTextPiece), 2, kOffLengthBlock2);
@@ -114,21 +116,27 @@ void TMonitorWriterThread::EndWrite() {
   auto readers = memory_->ReaderCount();
   bool abandoned = false;
 
-  // Every attached monitor says it is ready; one that stays silent for a second is
-  // taken off the count, until the count matches the monitors that are ready.
+  // Every attached monitor says it is ready. After a second of silence the monitors that
+  // are not ready by then are counted off, all at once: a count left high by viewers
+  // that died (or damaged) costs one second, not one second for each.
+  auto allReady = [&] { return SharedCount(readers) >= SharedCount(monitors); };
   for (;;) {
     const TWait wait = WaitSlice(memory_->ReadEvent());
-    if (wait == TWait::Signalled) break;
+    if (wait == TWait::Signalled) {
+      // The last monitor to get ready sets it. One that died while ready left it set with
+      // the others not ready yet: taken back, and the last of them sets it again (if it
+      // got ready just before we took it back, the count shows it).
+      if (allReady()) break;
+      memory_->ReadEvent().Reset();
+      if (allReady()) break;
+      continue;
+    }
     if (wait == TWait::Abandoned) {
       abandoned = true;
       break;
     }
-    if (monitors.load() > 0 && readers.load() >= monitors.load()) {
-      memory_->ReadEvent().Set();
-      continue;
-    }
-    const std::int32_t left = DecrementToZero(monitors);
-    if (left <= 0 || readers.load() >= left) memory_->ReadEvent().Set();
+    LowerTo(monitors, SharedCount(readers));
+    memory_->ReadEvent().Set();
   }
 
   if (!abandoned) {
@@ -138,11 +146,13 @@ void TMonitorWriterThread::EndWrite() {
     memory_->ReadEvent().Reset();
     memory_->WriteEvent().Set();
 
-    // The last reader signals read-finished; a reader that never finishes is counted off.
+    // The last reader signals read-finished. Readers that have not finished after a
+    // second of silence never will (they died, or the count is damaged): counted off.
     for (;;) {
       const TWait wait = WaitSlice(memory_->ReadFinishedEvent());
       if (wait != TWait::TimedOut) break;
-      if (readers.load() <= 0 || DecrementToZero(readers) == 0) memory_->ReadFinishedEvent().Set();
+      LowerTo(readers, 0);
+      memory_->ReadFinishedEvent().Set();
     }
   }
 

@@ -7,10 +7,10 @@ TSharedMemoryPublisher::TSharedMemoryPublisher(const TMonitorObjectNames& names)
 
 TSharedMemoryPublisher::~TSharedMemoryPublisher() { Stop(); }
 
-std::int32_t TSharedMemoryPublisher::MonitorCount() const { return memory_->MonitorCount().load(); }
+std::int32_t TSharedMemoryPublisher::MonitorCount() const { return SharedCount(memory_->MonitorCount()); }
 
 bool TSharedMemoryPublisher::CategoryWanted(TTraceCategory category) const {
-  return memory_->Switch(category).load() > 0;
+  return SharedCount(memory_->Switch(category)) > 0;
 }
 
 void TSharedMemoryPublisher::Publish(TMySQLTraceObject trace) {

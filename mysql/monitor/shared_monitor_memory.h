@@ -17,7 +17,8 @@
 class TSharedMonitorMemory {
  public:
   // Creates the objects or opens the existing ones. Counters and switches start at 0
-  // only when the objects are new; negative counters left by a crashed peer are cleared.
+  // only when the objects are new; counters and switches out of range (left by a crashed
+  // peer, or corrupted) are cleared.
   // Raises EMySQLMonitorError when they cannot be created or opened.
   explicit TSharedMonitorMemory(const TMonitorObjectNames& names = TMonitorObjectNames());
 
@@ -49,5 +50,15 @@ class TSharedMonitorMemory {
   std::unique_ptr<TNamedEvent> writeEvent_, writeFinishedEvent_, readEvent_, readFinishedEvent_;
 };
 
-// Lowers a shared counter by one unless it is already 0 or less; the value afterwards.
+// Counters and switches count processes; a value beyond this (or below 0) is damage,
+// not a count, and is taken as 0.
+inline constexpr std::int32_t kSharedCountLimit = 65'535;
+
+// A shared counter or switch as a count: 0 when it is out of range.
+std::int32_t SharedCount(std::atomic_ref<std::int32_t> counter);
+// Raises a shared counter by one, from 0 when it was out of range; the value afterwards.
+std::int32_t IncrementFromZero(std::atomic_ref<std::int32_t> counter);
+// Lowers a shared counter by one, to 0 when it was out of range; the value afterwards.
 std::int32_t DecrementToZero(std::atomic_ref<std::int32_t> counter);
+// Lowers a shared counter to `value` unless it is below it already; the value afterwards.
+std::int32_t LowerTo(std::atomic_ref<std::int32_t> counter, std::int32_t value);

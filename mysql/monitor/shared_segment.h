@@ -15,10 +15,15 @@ class EMySQLMonitorError : public std::runtime_error {
 // Raises EMySQLMonitorError with the system error code in the monitor's wording.
 [[noreturn]] void RaiseMonitorError(int systemError);
 
+// Access to the objects: their owner's only.
+inline constexpr unsigned kSharedObjectMode = 0600;
+
 class TSharedSegment {
  public:
-  // Creates the object (readable and writable by every user) or opens it when it
-  // exists, and maps `size` bytes. A new segment is zero-filled.
+  // Creates the object (readable and writable by its owner only, whatever the umask) or
+  // opens it when it exists, and maps `size` bytes. A new segment is zero-filled. An
+  // existing object is used only when it belongs to this process's user; its access is
+  // narrowed to the owner if it was wider.
   TSharedSegment(const std::string& name, std::size_t size);
   ~TSharedSegment();
   TSharedSegment(const TSharedSegment&) = delete;

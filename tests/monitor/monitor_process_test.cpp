@@ -132,6 +132,7 @@ TEST(MonitorViewer, TwoShortLivedWriterProgramsShareOneReader) {
 }
 
 TEST(MonitorViewer, ForkedChildTracesThroughAHookOfItsOwn) {
+  if (montest::kUnderThreadSanitizer) GTEST_SKIP() << "the forked child starts a writer thread";
   montest::Collector collector;
   montest::SendMarker("mon-before-fork");
   collector.Until("mon-before-fork");

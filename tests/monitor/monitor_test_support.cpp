@@ -52,6 +52,8 @@ TSharedMemoryPublisher& Publisher() {
   return *publisher;
 }
 
+void JoinWriterThreads() { MonitorHook()->AttachPublisher(std::make_unique<TSharedMemoryPublisher>()); }
+
 void SendMarker(const std::string& marker) {
   FakeConnection connection;
   MonitorHook()->TraceStatementExecute(connection, marker, true);
@@ -93,6 +95,14 @@ std::vector<TMySQLTraceObject> Collector::Until(const std::string& marker, std::
     seen.push_back(record);
   }
   return seen;
+}
+
+bool Collector::Received(const std::string& statement) {
+  std::lock_guard guard(lock_);
+  for (const auto& record : records_) {
+    if (record.StatementText == statement) return true;
+  }
+  return false;
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
@@ -143,6 +153,28 @@ int ChildProcess::Finish(std::chrono::seconds limit) {
   waitpid(pid_, &status, 0);
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (output_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (out_ < 0 || left.count() <= 0) return false;
+    pollfd fd{out_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::unique_ptr<ChildProcess> SelfChild(const std::string& filter, std::map<std::string, std::string> environment) {
+  environment["MONITOR_TEST_PREFIX"] = TestPrefix();
+  return std::make_unique<ChildProcess>(
+      std::vector<std::string>{SelfPath(), "--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"},
+      environment);
 }
 
 std::string SelfPath() {

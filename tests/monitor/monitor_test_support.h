@@ -44,6 +44,26 @@ struct FakeDataSet : TMonitoredDataSet {
 // The hook's shared-memory channel.
 TSharedMemoryPublisher& Publisher();
 
+// Gives the hook a fresh shared-memory channel, so no writer thread of this process (not
+// even one that has ended and waits to be joined) is copied into a child forked next:
+// ThreadSanitizer reports a child's copy of an unjoined thread as a leak.
+void JoinWriterThreads();
+
+// This program runs under ThreadSanitizer, which cannot follow a child that is forked
+// from a program with threads and starts threads of its own.
+constexpr bool kUnderThreadSanitizer =
+#if defined(__SANITIZE_THREAD__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // Sends an execute trace whose statement is `marker`, to tell the end of a test's traces.
 void SendMarker(const std::string& marker);
 
@@ -56,6 +76,8 @@ class Collector {
   // Waits (generously) for the marker or the count; the records seen up to then.
   std::vector<TMySQLTraceObject> Until(const std::string& marker, std::size_t count = 0,
                                        std::chrono::seconds limit = std::chrono::seconds(20));
+  // A record with this statement has arrived.
+  bool Received(const std::string& statement);
 
  private:
   TMonitorReader reader_;
@@ -83,6 +105,8 @@ class ChildProcess {
   ~ChildProcess();
   // Reads its output until it ends or the limit passes (then kills it); its exit status.
   int Finish(std::chrono::seconds limit = std::chrono::seconds(30));
+  // Reads its output until it contains `text`; false when it ended or the limit passed first.
+  bool WaitForOutput(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20));
   void Signal(int signal);
   const std::string& Output() const { return output_; }
 
@@ -91,6 +115,11 @@ class ChildProcess {
   int out_ = -1;
   std::string output_;
 };
+
+// This test program run again as a child, with only the tests `filter` names (disabled
+// ones included), on this run's shared objects, with `environment` added.
+std::unique_ptr<ChildProcess> SelfChild(const std::string& filter,
+                                        std::map<std::string, std::string> environment = {});
 
 // <build>/tests/test_monitor -> <build>/tools/<name>
 std::string ToolPath(const std::string& name);

@@ -27,6 +27,7 @@ class NamedObjects : public testing::Test {
 // Runs `body` in a child process; its exit code.
 template <typename Body>
 int InChild(Body body) {
+  montest::JoinWriterThreads();
   const pid_t pid = fork();
   if (pid == 0) _exit(body());
   int status = 0;
@@ -109,6 +110,7 @@ TEST_F(NamedObjects, ManualResetEventsAcrossProcesses) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
 
   // A child waits for the event; it stays set for every later wait until reset.
+  montest::JoinWriterThreads();
   const pid_t pid = fork();
   if (pid == 0) {
     TNamedEvent child(names_.ReadEvent(), false);

@@ -1,5 +1,7 @@
 // sqlmonitor: watches the SQL that programs built on this library send, through the
 // monitor's shared memory, and prints each trace as one line.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -109,7 +111,14 @@ static int Main(int argc, char** argv) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     long shown = 0;
     while (!gStop && (count == 0 || shown < count) && (seconds == 0 || std::chrono::steady_clock::now() < end)) {
-      const auto trace = reader.Next(std::chrono::milliseconds(200));
+      // Every wait of the reader is bounded, so the time limit holds whatever state the
+      // shared objects are in.
+      auto wait = std::chrono::milliseconds(200);
+      if (seconds != 0) {
+        const auto left = end - std::chrono::steady_clock::now();
+        wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(left));
+      }
+      const auto trace = reader.Next(std::max(wait, std::chrono::milliseconds(0)));
       if (!trace) continue;
       std::string line = FormatTraceLine(*trace);
       line += '\n';
