@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+typedef struct ssl_st SSL;
 
 namespace testsupport {
 
@@ -29,6 +32,10 @@ class FakeServer {
   FakeServer& ReadBytes(std::size_t n);
   FakeServer& Pause(int milliseconds);
   FakeServer& CloseConnection();
+  // Answers the client's TLS handshake; later steps run over TLS. With no files a
+  // self-signed certificate for "localhost" made on the spot is presented. A failed
+  // handshake ends the script.
+  FakeServer& StartTls(const std::string& certFile = "", const std::string& keyFile = "");
   // Accepts and keeps the connection open, silent, until destruction.
   FakeServer& StaySilent();
   // Listens but never accepts (nor answers).
@@ -47,6 +54,10 @@ class FakeServer {
   std::vector<std::string> received_;
   std::atomic<bool> stop_{false};
   bool silent_ = false;
+  // The connection's TLS session after StartTls (the script's thread only).
+  std::shared_ptr<ssl_st> ssl_;
+  bool SendBytes(int fd, const std::string& bytes);
+  bool ReadBytesInto(int fd, char* into, std::size_t n);
 };
 
 // A plain packet: 3-byte length, sequence number, payload.
