@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
+#include <openssl/ssl.h>
 
 #include <cstdlib>
 #include <memory>
@@ -307,6 +308,23 @@ TEST(TlsFakeServer, UnverifiedCertificateWithoutCaStillConnects) {
   client.SetUseSsl(true);
   ASSERT_TRUE(Connect(client, server.port(), "pw")) << client.ErrorMessage();
   EXPECT_TRUE(client.UsingSsl());
+}
+
+TEST(TlsFakeServer, ServersBelowTls12AreRefused) {
+  for (const int version : {TLS1_VERSION, TLS1_1_VERSION}) {
+    FakeServer server;
+    server.SendPacket(0, PluginGreeting("mysql_native_password", kNonce, kModernCapabilities | CLIENT_SSL))
+        .ReadPacket()
+        .StartTls("", "", version)
+        .ReadPacket()
+        .SendPacket(3, OkPacket())
+        .Start();
+    TMysqlClient client;
+    client.SetUseSsl(true);
+    EXPECT_FALSE(Connect(client, server.port(), "pw")) << version;
+    EXPECT_EQ(client.ErrorNumber(), CR_SSL_CONNECTION_ERROR) << client.ErrorMessage();
+    EXPECT_EQ(server.Received().size(), 1u) << "no login over an outdated protocol";
+  }
 }
 
 }  // namespace

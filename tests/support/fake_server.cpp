@@ -178,8 +178,8 @@ FakeServer& FakeServer::CloseConnection() {
   return *this;
 }
 
-FakeServer& FakeServer::StartTls(const std::string& certFile, const std::string& keyFile) {
-  steps_.push_back([this, certFile, keyFile](int fd) {
+FakeServer& FakeServer::StartTls(const std::string& certFile, const std::string& keyFile, int maxVersion) {
+  steps_.push_back([this, certFile, keyFile, maxVersion](int fd) {
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(nullptr, SSL_CTX_free);
     if (certFile.empty()) {
       context.reset(SelfSignedContext());
@@ -188,6 +188,11 @@ FakeServer& FakeServer::StartTls(const std::string& certFile, const std::string&
       if (SSL_CTX_use_certificate_chain_file(context.get(), certFile.c_str()) != 1 ||
           SSL_CTX_use_PrivateKey_file(context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
         return false;
+    }
+    if (maxVersion != 0) {
+      SSL_CTX_set_security_level(context.get(), 0);
+      SSL_CTX_set_min_proto_version(context.get(), 0);
+      SSL_CTX_set_max_proto_version(context.get(), maxVersion);
     }
     std::shared_ptr<SSL> ssl(SSL_new(context.get()), SSL_free);
     SSL_set_fd(ssl.get(), fd);

@@ -33,9 +33,10 @@ class FakeServer {
   FakeServer& Pause(int milliseconds);
   FakeServer& CloseConnection();
   // Answers the client's TLS handshake; later steps run over TLS. With no files a
-  // self-signed certificate for "localhost" made on the spot is presented. A failed
-  // handshake ends the script.
-  FakeServer& StartTls(const std::string& certFile = "", const std::string& keyFile = "");
+  // self-signed certificate for "localhost" made on the spot is presented. maxVersion
+  // (TLS1_1_VERSION and the like; 0: any) plays an outdated server. A failed handshake
+  // ends the script.
+  FakeServer& StartTls(const std::string& certFile = "", const std::string& keyFile = "", int maxVersion = 0);
   // Accepts and keeps the connection open, silent, until destruction.
   FakeServer& StaySilent();
   // Listens but never accepts (nor answers).
