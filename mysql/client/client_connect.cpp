@@ -214,7 +214,7 @@ bool TMysqlClient::ConnectLocked(const std::string& host, const std::string& use
     return false;
   }
 
-  if (!Authenticate(exchange)) {
+  if (!ReadAuthReply(exchange)) {
     net_.NetClose();
     return false;
   }
@@ -230,7 +230,7 @@ bool TMysqlClient::ConnectLocked(const std::string& host, const std::string& use
   return true;
 }
 
-bool TMysqlClient::Authenticate(TAuthExchange& exchange) {
+bool TMysqlClient::ReadAuthReply(TAuthExchange& exchange) {
   for (;;) {
     const long length = net_.SafeRead(clientFlags_);
     if (length == -1) return false;

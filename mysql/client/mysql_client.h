@@ -15,6 +15,7 @@
 #include "mysql/client/mysql_net.h"
 
 class TMysqlResult;
+class TAuthExchange;
 
 class TMysqlClient {
  public:
@@ -116,7 +117,7 @@ class TMysqlClient {
                      const std::string& database, int port, const std::string& pipeName, bool allowTcp,
                      std::uint32_t clientFlags);
   // Runs the authentication exchange after the login packet; true only on an OK packet.
-  bool Authenticate(class TAuthExchange& exchange);
+  bool ReadAuthReply(TAuthExchange& exchange);
   void ReportSslError();
   void CloseConnectionOnSettingChange();
 
