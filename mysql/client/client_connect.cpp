@@ -196,6 +196,11 @@ bool TMysqlClient::ConnectLocked(const std::string& host, const std::string& use
     settings.serverPublicKeyPem = text.str();
   }
   TAuthExchange exchange(std::move(settings), greeting.authPlugin, scramble_);
+  if (exchange.InitialFailure().kind == TAuthStep::Fail) {
+    SetError(exchange.InitialFailure().error, exchange.InitialFailure().message);
+    net_.NetClose();
+    return false;
+  }
 
   TLoginFields login;
   login.flags = clientFlags_;

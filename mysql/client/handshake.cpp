@@ -121,8 +121,7 @@ TAuthExchange::TAuthExchange(TAuthSettings settings, std::string_view serverPlug
   if (!settings_.pluginAuth) return;
   // Only plugins that answer the greeting's 20-byte challenge without asking anything.
   plugin_ = serverPlugin == kCachingSha2Plugin ? kCachingSha2Plugin : kNativePlugin;
-  TAuthStep unused;
-  Answer(plugin_, scramble_, initialAnswer_, unused);
+  Answer(plugin_, scramble_, initialAnswer_, initialFailure_);
 }
 
 TAuthStep TAuthExchange::Fail(int error, std::string message) {

@@ -109,6 +109,8 @@ class TAuthExchange {
   const std::string& PluginName() const { return plugin_; }
   // The answer that goes into the login packet.
   const std::string& InitialAnswer() const { return initialAnswer_; }
+  // Set (kind Fail) when the greeting's challenge cannot be answered: nothing is sent then.
+  const TAuthStep& InitialFailure() const { return initialFailure_; }
 
   TAuthStep OnServerPacket(std::string_view packet);
 
@@ -125,6 +127,7 @@ class TAuthExchange {
   std::string plugin_;
   std::string scramble_;
   std::string initialAnswer_;
+  TAuthStep initialFailure_{TAuthStep::Done, {}, 0, {}};
   State state_ = State::Answered;
   int switches_ = 0;
 };

@@ -243,6 +243,17 @@ TEST(AuthFakeServer, RefusedReplies) {
   }
 }
 
+TEST(AuthFakeServer, ChallengeCutShortGetsNoLogin) {
+  FakeServer server;
+  server.SendPacket(0, PluginGreeting("mysql_native_password", "abcdefgh" + std::string(12, '\0')))
+      .ReadPacket()
+      .Start();
+  TMysqlClient client;
+  EXPECT_FALSE(Connect(client, server.port(), "pw"));
+  EXPECT_EQ(client.ErrorNumber(), CR_MALFORMED_PACKET) << client.ErrorMessage();
+  EXPECT_TRUE(server.Received().empty());
+}
+
 // Before plugins: any reply but OK, an error or the old-password request used to count
 // as a successful login.
 TEST(AuthFakeServer, OldServersNeedAnOkToo) {

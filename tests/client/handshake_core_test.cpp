@@ -187,6 +187,12 @@ TEST(AuthExchange, InitialAnswerFollowsTheGreetingsPlugin) {
   }
   Exchange empty(Settings(""));
   EXPECT_EQ(empty.auth.InitialAnswer(), "");
+  EXPECT_EQ(empty.auth.InitialFailure().kind, TAuthStep::Done);
+
+  // A greeting whose challenge is cut short cannot be answered: nothing is to be sent.
+  TAuthExchange shortChallenge(Settings("pw"), "mysql_native_password", "abcdefgh");
+  EXPECT_EQ(shortChallenge.InitialFailure().kind, TAuthStep::Fail);
+  EXPECT_EQ(shortChallenge.InitialFailure().error, CR_MALFORMED_PACKET);
 }
 
 TEST(AuthExchange, OldPasswordRequest) {
