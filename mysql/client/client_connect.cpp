@@ -1,31 +1,16 @@
 // TMysqlClient: construction, settings, and opening a connection (greeting,
 // capability flags, SSL switch, authentication, database selection).
 #include <openssl/err.h>
+#include <openssl/x509.h>
 
-#include <algorithm>
-#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "mysql/client/client_errors.h"
+#include "mysql/client/handshake.h"
 #include "mysql/client/mysql_client.h"
 #include "mysql/client/mysql_result.h"
-#include "mysql/client/password_scramble.h"
 #include "mysql/client/wire_format.h"
-
-namespace {
-
-constexpr std::size_t kMaxUserName = 32;
-constexpr std::size_t kMaxDatabaseName = 64;
-
-void Store2(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void Store4(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-}  // namespace
 
 TMysqlClient::TMysqlClient() = default;
 
@@ -76,6 +61,14 @@ void TMysqlClient::SetSslCaPath(const std::string& path) {
 }
 
 void TMysqlClient::SetSslCipher(const std::string& cipher) { sslCipher_ = cipher; }
+
+void TMysqlClient::SetSslVerifyServerCert(bool on) {
+  if (on == sslVerifyServerCert_) return;
+  if (ssl_) CloseConnectionOnSettingChange();
+  sslVerifyServerCert_ = on;
+}
+
+void TMysqlClient::SetServerPublicKeyFile(const std::string& file) { serverPublicKeyFile_ = file; }
 
 void TMysqlClient::SetCompress(bool on) {
   if (on == compress_) return;
@@ -158,41 +151,23 @@ bool TMysqlClient::ConnectLocked(const std::string& host, const std::string& use
   }
 
   // Final client flags; they are kept for reconnects.
-  clientFlags_ |= kDefaultClientFlags;
-  if (ssl_) clientFlags_ |= CLIENT_SSL;
-  if (!database_.empty()) clientFlags_ |= CLIENT_CONNECT_WITH_DB;
-  if ((serverCapabilities_ & CLIENT_COMPRESS) && (compress_ || (clientFlags_ & CLIENT_COMPRESS)))
-    clientFlags_ |= CLIENT_COMPRESS;
-  else
-    clientFlags_ &= ~CLIENT_COMPRESS;
-  if ((clientFlags_ & CLIENT_CHANGE_USER) &&
-      !(serverCapabilities_ & (CLIENT_PROTOCOL_41 | CLIENT_SECURE_CONNECTION | CLIENT_MULTI_RESULTS)))
-    clientFlags_ &= ~(CLIENT_CHANGE_USER | CLIENT_PROTOCOL_41 | CLIENT_SECURE_CONNECTION | CLIENT_MULTI_STATEMENTS |
-                      CLIENT_MULTI_RESULTS);
-  if ((serverCapabilities_ & CLIENT_SSL) && (ssl_ || (clientFlags_ & CLIENT_SSL))) {
-    clientFlags_ |= CLIENT_SSL;
-  } else if (clientFlags_ & CLIENT_SSL) {
-    clientFlags_ &= ~CLIENT_SSL;
-    ssl_ = false;
-  }
-
-  // Authentication packet header.
-  std::vector<unsigned char> auth(32, 0);
-  if (clientFlags_ & CLIENT_PROTOCOL_41) {
-    Store4(auth.data(), clientFlags_);
-    auth[7] = 1;  // 16 MiB
-    auth[8] = static_cast<unsigned char>(serverLanguage_);
-  } else {
-    auth.resize(5);
-    Store2(auth.data(), clientFlags_);
-  }
+  TFlagChoiceInput choiceInput;
+  choiceInput.requested = clientFlags_;
+  choiceInput.serverCapabilities = serverCapabilities_;
+  choiceInput.ssl = ssl_;
+  choiceInput.compress = compress_;
+  choiceInput.database = !database_.empty();
+  const TFlagChoice choice = ChooseClientFlags(choiceInput);
+  clientFlags_ = choice.flags;
+  ssl_ = choice.ssl;
 
   if (clientFlags_ & CLIENT_SSL) {
-    if (net_.WritePacket(auth.data(), auth.size()) != 0 || net_.Flush() != 0) {
+    const std::string header = LoginHeader(clientFlags_, serverLanguage_);
+    if (net_.WritePacket(header.data(), header.size()) != 0 || net_.Flush() != 0) {
       net_.NetClose();
       return false;
     }
-    net_.SslConnect(sslKey_, sslCert_, sslCa_, sslCaPath_, sslCipher_, connectTimeout_);
+    net_.SslConnect(sslKey_, sslCert_, sslCa_, sslCaPath_, sslCipher_, connectTimeout_, sslVerifyServerCert_, host_);
     if (net_.TransportKind() != vioSsl) {
       clientFlags_ &= ~CLIENT_SSL;
       ssl_ = false;
@@ -201,34 +176,50 @@ bool TMysqlClient::ConnectLocked(const std::string& host, const std::string& use
     }
   }
 
-  const std::string userName = user_.substr(0, kMaxUserName);
-  auth.insert(auth.end(), userName.begin(), userName.end());
-  auth.push_back(0);
-  if (password_.empty()) {
-    auth.push_back(0);
-  } else if ((serverCapabilities_ & CLIENT_SECURE_CONNECTION) && server410_) {
-    auth.insert(auth.end(), 8, 'x');
-    auth.push_back(0);
-  } else if (serverCapabilities_ & CLIENT_SECURE_CONNECTION) {
-    const TSha1Digest answer = SecureScramble(scramble_, password_);
-    auth.push_back(20);
-    auth.insert(auth.end(), answer.begin(), answer.end());
-  } else {
-    const std::string answer = OldScramble(std::string_view(scramble_).substr(0, 8), password_);
-    auth.insert(auth.end(), answer.begin(), answer.end());
-    auth.push_back(0);
+  TAuthSettings settings;
+  settings.password = password_;
+  settings.secureTransport = net_.TransportKind() == vioSsl;
+  settings.allowClearPassword = allowClearPassword_;
+  settings.server410 = server410_;
+  settings.secureConnection = (serverCapabilities_ & CLIENT_SECURE_CONNECTION) != 0;
+  settings.pluginAuth = (clientFlags_ & CLIENT_PLUGIN_AUTH) != 0;
+  if (settings.pluginAuth && !serverPublicKeyFile_.empty()) {
+    std::ifstream file(serverPublicKeyFile_, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+      SetError(CR_AUTH_PLUGIN_ERR, "Authentication plugin 'caching_sha2_password' reported error: cannot read the "
+                                   "public key file " + serverPublicKeyFile_);
+      net_.NetClose();
+      return false;
+    }
+    settings.serverPublicKeyPem = text.str();
   }
-  if (!database_.empty() && (serverCapabilities_ & CLIENT_CONNECT_WITH_DB)) {
-    const std::string name = database_.substr(0, kMaxDatabaseName);
-    auth.insert(auth.end(), name.begin(), name.end());
-  }
-  auth.push_back(0);
-  if (net_.WritePacket(auth.data(), auth.size()) != 0 || net_.Flush() != 0) {
+  TAuthExchange exchange(std::move(settings), greeting.authPlugin, scramble_);
+  if (exchange.InitialFailure().kind == TAuthStep::Fail) {
+    SetError(exchange.InitialFailure().error, exchange.InitialFailure().message);
     net_.NetClose();
     return false;
   }
 
-  if (!ReadAuthReply(password_)) {
+  TLoginFields login;
+  login.flags = clientFlags_;
+  login.serverCapabilities = serverCapabilities_;
+  login.characterSet = serverLanguage_;
+  login.server410 = server410_;
+  login.user = user_;
+  login.password = password_;
+  login.scramble = scramble_;
+  login.database = database_;
+  login.pluginName = exchange.PluginName();
+  login.pluginAnswer = exchange.InitialAnswer();
+  const std::string loginPacket = BuildLoginPacket(login);
+  if (net_.WritePacket(loginPacket.data(), loginPacket.size()) != 0 || net_.Flush() != 0) {
+    net_.NetClose();
+    return false;
+  }
+
+  if (!ReadAuthReply(exchange)) {
     net_.NetClose();
     return false;
   }
@@ -244,28 +235,31 @@ bool TMysqlClient::ConnectLocked(const std::string& host, const std::string& use
   return true;
 }
 
-bool TMysqlClient::ReadAuthReply(const std::string& password) {
-  long length = net_.SafeRead(clientFlags_);
-  if (length == -1) return false;
-  const unsigned char* reply = net_.ReadPosition();
-  const bool secure = (serverCapabilities_ & CLIENT_SECURE_CONNECTION) != 0;
-  std::string answer;
-  if (server410_) {
-    if (!(secure && length == 24 && reply[0] != 0)) return true;
-    const auto stage =
-        SecondStageAnswer(std::string_view(reinterpret_cast<const char*>(reply), 24), password);
-    answer.assign(stage.begin(), stage.end());
-  } else {
-    if (!(length == 1 && reply[0] == 0xFE && secure)) return true;
-    // The account has an old-style password: answer with the old scheme.
-    answer = OldScramble(std::string_view(scramble_).substr(0, 8), password);
-    answer.push_back('\0');
+bool TMysqlClient::ReadAuthReply(TAuthExchange& exchange) {
+  for (;;) {
+    const long length = net_.SafeRead(clientFlags_);
+    if (length == -1) return false;
+    const unsigned char* reply = net_.ReadPosition();
+    const TAuthStep step =
+        exchange.OnServerPacket(std::string_view(reinterpret_cast<const char*>(reply), static_cast<std::size_t>(length)));
+    switch (step.kind) {
+      case TAuthStep::Done:
+        authPlugin_ = exchange.PluginName();
+        ApplyOkPacket(reply, static_cast<std::size_t>(length));
+        return true;
+      case TAuthStep::Fail:
+        SetError(step.error, step.message);
+        return false;
+      case TAuthStep::Read:
+        break;
+      case TAuthStep::Send:
+        if (net_.WritePacket(step.bytes.data(), step.bytes.size()) != 0 || net_.Flush() != 0) {
+          SetClientError(CR_SERVER_LOST);
+          return false;
+        }
+        break;
+    }
   }
-  if (net_.WritePacket(answer.data(), answer.size()) != 0 || net_.Flush() != 0) {
-    SetClientError(CR_SERVER_LOST);
-    return false;
-  }
-  return net_.SafeRead(clientFlags_) != -1;
 }
 
 void TMysqlClient::ReportSslError() {
@@ -273,6 +267,7 @@ void TMysqlClient::ReportSslError() {
   const char* data = nullptr;
   int line = 0, flags = 0;
   unsigned long code = ERR_get_error_all(&file, &line, nullptr, &data, &flags);
+  ERR_clear_error();
   if (code == 0) {
     // The peer went away without a TLS alert: still a failure to report.
     if (ErrorNumber() == 0) SetClientError(CR_SERVER_LOST);
@@ -285,7 +280,10 @@ void TMysqlClient::ReportSslError() {
   message += ":";
   message += file ? file : "";
   message += ":" + std::to_string(line) + ":";
-  message += (data && (flags & ERR_TXT_STRING)) ? data : "";
+  std::string detail = (data && (flags & ERR_TXT_STRING)) ? data : "";
+  const long verifyResult = net_.Vio().SslVerifyResult();
+  if (detail.empty() && verifyResult != X509_V_OK) detail = X509_verify_cert_error_string(verifyResult);
+  message += detail;
   message += "\\n";
-  SetError(static_cast<int>(code), message);
+  SetError(CR_SSL_CONNECTION_ERROR, message);
 }

@@ -22,6 +22,7 @@ enum : std::uint32_t {
   CLIENT_SECURE_CONNECTION = 0x08000,
   CLIENT_MULTI_STATEMENTS = 0x10000,
   CLIENT_MULTI_RESULTS = 0x20000,
+  CLIENT_PLUGIN_AUTH = 0x80000,
 };
 
 // What a new client asks for before the connect options are added.

@@ -17,6 +17,7 @@
 #include "mysql/client/mysql_net.h"
 
 class TMysqlResult;
+class TAuthExchange;
 
 class TMysqlClient {
  public:
@@ -36,6 +37,13 @@ class TMysqlClient {
   void SetSslCa(const std::string& file);
   void SetSslCaPath(const std::string& path);
   void SetSslCipher(const std::string& cipher);
+  // Checks that the server's certificate names the host it was reached by.
+  void SetSslVerifyServerCert(bool on);
+  // caching_sha2_password's RSA public key (PEM file); without it the key is asked of
+  // the server when a password must travel over a connection without TLS.
+  void SetServerPublicKeyFile(const std::string& file);
+  // Lets mysql_clear_password send the password (over TLS only).
+  void SetAllowClearPassword(bool on) { allowClearPassword_ = on; }
   void SetCompress(bool on);
   void SetMultiStatements(bool on);
   void SetConnectTimeout(int seconds) { connectTimeout_ = seconds; }
@@ -90,6 +98,9 @@ class TMysqlClient {
   bool Compressed() const { return net_.Compress(); }
   bool UsingSsl() const { return net_.TransportKind() == vioSsl; }
   const std::string& SslCipher() const { return sslCipher_; }
+  bool SslVerifyServerCert() const { return sslVerifyServerCert_; }
+  // The plugin that authenticated the connection (empty without plugin authentication).
+  const std::string& AuthPlugin() const { return authPlugin_; }
   bool ThreadSafe() const { return threadSafe_.load(); }
   const std::string& Host() const { return host_; }
   const std::string& User() const { return user_; }
@@ -133,7 +144,8 @@ class TMysqlClient {
   bool ConnectLocked(const std::string& host, const std::string& user, const std::string& password,
                      const std::string& database, int port, const std::string& pipeName, bool allowTcp,
                      std::uint32_t clientFlags);
-  bool ReadAuthReply(const std::string& password);
+  // Runs the authentication exchange after the login packet; true only on an OK packet.
+  bool ReadAuthReply(TAuthExchange& exchange);
   void ReportSslError();
   void CloseConnectionOnSettingChange();
 
@@ -192,4 +204,8 @@ class TMysqlClient {
   bool localInfile_ = true;
   // Files the statement text just sent may be asked for, each once.
   std::vector<std::string> localInfileNames_;
+  bool sslVerifyServerCert_ = false;
+  bool allowClearPassword_ = false;
+  std::string serverPublicKeyFile_;
+  std::string authPlugin_;
 };

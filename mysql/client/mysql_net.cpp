@@ -311,7 +311,8 @@ bool TMysqlNet::ShrinkBuffer() {
 }
 
 void TMysqlNet::SslConnect(const std::string& keyFile, const std::string& certFile, const std::string& caFile,
-                           const std::string& caPath, std::string& cipher, int timeout) {
-  vio_.SslConnect(keyFile, certFile, caFile, caPath, cipher, timeout);
+                           const std::string& caPath, std::string& cipher, int timeout, bool verifyServerCert,
+                           const std::string& host) {
+  vio_.SslConnect(keyFile, certFile, caFile, caPath, cipher, timeout, verifyServerCert, host);
   if (vio_.kind() != vioSsl) NetClose();
 }

@@ -38,7 +38,8 @@ class TMysqlNet {
   void SetCompress(bool on) { compress_ = on; }
   bool Compress() const { return compress_; }
   void SslConnect(const std::string& keyFile, const std::string& certFile, const std::string& caFile,
-                  const std::string& caPath, std::string& cipher, int timeout);
+                  const std::string& caPath, std::string& cipher, int timeout, bool verifyServerCert = false,
+                  const std::string& host = std::string());
 
   bool Connected() const { return vio_.kind() != vioClosed; }
   TVioKind TransportKind() const { return vio_.kind(); }

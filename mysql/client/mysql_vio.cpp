@@ -12,6 +12,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <cerrno>
 #include <chrono>
@@ -299,9 +300,12 @@ bool TMysqlVio::ShouldRetry() const {
 bool TMysqlVio::WasInterrupted() const { return lastSocketError_ == EINTR; }
 
 void TMysqlVio::SslConnect(const std::string& keyFile, const std::string& certFile, const std::string& caFile,
-                           const std::string& caPath, std::string& cipher, int timeout) {
+                           const std::string& caPath, std::string& cipher, int timeout, bool verifyServerCert,
+                           const std::string& host) {
   if (kind_ == vioClosed || kind_ == vioNamedPipe) return;
   if (!LoadSslLibraries()) return;
+  sslVerifyResult_ = X509_V_OK;
+  ERR_clear_error();
 
   auto connector = std::make_unique<SslConnector>();
   auto fail = [&] {
@@ -312,9 +316,13 @@ void TMysqlVio::SslConnect(const std::string& keyFile, const std::string& certFi
   connector->context = SSL_CTX_new(TLS_client_method());
   if (!connector->context) return fail();
   SSL_CTX* context = connector->context;
-  if (!cipher.empty()) SSL_CTX_set_cipher_list(context, cipher.c_str());
-  // The server's certificate is looked at but never refused.
-  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, AcceptEveryCertificate);
+  if (SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1) return fail();
+  // A list that names no usable cipher must not fall back to the defaults.
+  if (!cipher.empty() && SSL_CTX_set_cipher_list(context, cipher.c_str()) != 1) return fail();
+  // With a CA to check against (or name checking asked for), a certificate that does not
+  // verify ends the handshake; without, the certificate is looked at but never refused.
+  const bool verify = verifyServerCert || !caFile.empty() || !caPath.empty();
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, verify ? nullptr : AcceptEveryCertificate);
   if (!certFile.empty()) {
     const std::string& key = keyFile.empty() ? certFile : keyFile;
     if (SSL_CTX_use_certificate_file(context, certFile.c_str(), SSL_FILETYPE_PEM) <= 0 ||
@@ -333,6 +341,18 @@ void TMysqlVio::SslConnect(const std::string& keyFile, const std::string& certFi
   SSL_clear(ssl);
   SSL_set_fd(ssl, socket_.Get());
   SSL_set_connect_state(ssl);
+  if (verifyServerCert) {
+    // An address is matched against the certificate's IP entries, a name against its DNS names.
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1 && SSL_set1_host(ssl, host.c_str()) != 1) {
+      SSL_free(ssl);
+      return fail();
+    }
+    ERR_clear_error();
+    if (!host.empty() && host[0] != '[' && host.find_first_not_of("0123456789.") != std::string::npos)
+      SSL_set_tlsext_host_name(ssl, host.c_str());
+  }
   int result;
   {
     SigpipeGuard guard;
@@ -355,6 +375,7 @@ void TMysqlVio::SslConnect(const std::string& keyFile, const std::string& certFi
     if (X509* peer = SSL_get1_peer_certificate(ssl)) X509_free(peer);
     return;
   }
+  sslVerifyResult_ = SSL_get_verify_result(ssl);
   SSL_free(ssl);
   fail();
 }

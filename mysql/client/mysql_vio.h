@@ -55,10 +55,15 @@ class TMysqlVio {
   bool ShouldRetry() const;
   bool WasInterrupted() const;
 
-  // Switches an open TCP/IP stream to TLS; kind() is vioSsl afterwards on success.
-  // `cipher` receives the negotiated cipher's name.
+  // Switches an open TCP/IP stream to TLS 1.2 or later; kind() is vioSsl afterwards on
+  // success. `cipher` names the allowed ciphers (empty: OpenSSL's defaults) and receives
+  // the negotiated cipher's name. The server's certificate is verified when a CA file or
+  // path is given or verifyServerCert is set; verifyServerCert also checks it names host.
   void SslConnect(const std::string& keyFile, const std::string& certFile, const std::string& caFile,
-                  const std::string& caPath, std::string& cipher, int timeout);
+                  const std::string& caPath, std::string& cipher, int timeout, bool verifyServerCert = false,
+                  const std::string& host = std::string());
+  // The certificate check's result of the last failed switch (X509_V_OK when it passed).
+  long SslVerifyResult() const { return sslVerifyResult_; }
 
   TVioKind kind() const { return kind_; }
   int socket() const { return socket_.Get(); }
@@ -89,6 +94,7 @@ class TMysqlVio {
   std::unique_ptr<SslConnector> sslConnector_;
   int connectTimeout_ = 0;
   int lastSocketError_ = 0;
+  long sslVerifyResult_ = 0;
 
   // Read-ahead: small reads (packet headers) are served from here, so one
   // packet costs one system call rather than two.

@@ -111,11 +111,18 @@ bool ParseGreeting(const unsigned char* data, std::size_t length, TServerGreetin
     greeting.hasLanguageAndStatus = true;
     greeting.language = in.Byte();
     greeting.status = in.UInt16();
-    in.Skip(13);
+    // Servers before 4.1 leave these zero: the upper capability bits, the scramble's
+    // length and ten reserved bytes.
+    greeting.capabilities |= static_cast<std::uint32_t>(in.UInt16()) << 16;
+    in.Skip(11);
     if (length >= v + 45) {
       greeting.hasSecondScramble = true;
       std::string_view second = in.Bytes(12);
       greeting.scramble.append(second.substr(0, std::min(second.find('\0'), second.size())));
+      if ((greeting.capabilities & CLIENT_PLUGIN_AUTH) && in.ok()) {
+        in.Skip(std::min<std::size_t>(1, in.Remaining()));
+        greeting.authPlugin = std::string(in.ZeroTerminated());
+      }
     }
   }
   return in.ok();

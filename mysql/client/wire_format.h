@@ -58,6 +58,8 @@ struct TServerGreeting {
   int language = 0;
   std::uint32_t status = 0;
   bool hasSecondScramble = false;
+  // The server's default authentication plugin, when it announces plugin authentication.
+  std::string authPlugin;
 };
 
 // False when the packet is too short for the fixed part of a greeting.

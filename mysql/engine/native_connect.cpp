@@ -78,6 +78,10 @@ void TNativeConnect::LoadParams(const TStringList& params) {
   if (Host.empty()) Host = kLoopbackHost;
   const std::string timeout = params.Values("TIMEOUT");
   Timeout = timeout.empty() ? kDefaultTimeout : StrToInt(timeout);
+  SSLCA = params.Values("SSLCA");
+  SSLCAPath = params.Values("SSLCAPath");
+  const std::string verify = AnsiLowerCase(params.Values("SSLVerifyServerCert"));
+  SSLVerifyServerCert = verify == "1" || verify == "true" || verify == "yes";
 }
 
 void TNativeConnect::Connect() {
@@ -88,6 +92,9 @@ void TNativeConnect::Connect() {
   Client->SetUseSsl(ssl);
   Client->SetSslKey(SSLKey);
   Client->SetSslCert(SSLCert);
+  Client->SetSslCa(SSLCA);
+  Client->SetSslCaPath(SSLCAPath);
+  Client->SetSslVerifyServerCert(SSLVerifyServerCert);
 
   std::uint32_t flags = 0;
   if (ssl) flags |= CLIENT_SSL;
@@ -221,6 +228,15 @@ int TNativeConnect::GetCharacterSet() {
       FindVariable(*variables, separateServerCharset ? "character_set_database" : "character_set");
   if (separateServerCharset) {
     const std::string serverCharset = FindVariable(*variables, "character_set_server");
+    if (!databaseCharset.empty() && CharsetIdFromName(databaseCharset) == 0) {
+      // utf8mb4 and the like have no single-byte table: the session talks latin1 (the
+      // server's cp1252) and the server converts, so the text read and written here is
+      // the same whatever the server keeps.
+      bool succeeded = false;
+      Client->Query("SET NAMES latin1", true, succeeded);
+      CheckStatement(succeeded);
+      return CharsetIdFromName("latin1");
+    }
     if (IsCharsetName(databaseCharset) && !SameText(databaseCharset, serverCharset)) {
       bool ignored = false;
       Client->Query("SET CHARACTER SET " + databaseCharset, true, ignored);

@@ -36,7 +36,9 @@ class TNativeConnect : public TObject, public TMonitoredConnection {
   // Frees the cursors still open, closes the server connection and reports the disconnect.
   ~TNativeConnect() override;
 
-  // Reads "UID", "PWD", "DatabaseName", "Port", "Host" and "TIMEOUT" from Name=Value lines.
+  // Reads "UID", "PWD", "DatabaseName", "Port", "Host" and "TIMEOUT" from Name=Value lines,
+  // and the certificate checks: "SSLCA" (file), "SSLCAPath" (folder) and
+  // "SSLVerifyServerCert" (1, True or Yes: the certificate must name the host).
   // A missing or non-numeric "Port" (or a non-numeric "TIMEOUT") raises EConvertError.
   void LoadParams(const TStringList& params);
   // Connects once; later calls do nothing. Failures raise the client's error.
@@ -83,8 +85,10 @@ class TNativeConnect : public TObject, public TMonitoredConnection {
   // given SQL text later.
   std::unique_ptr<TNativeDataSet> CreateStatementCursor();
 
-  // The built-in code-page id of the database character set (0 when it has none). When the
-  // server's character set differs, the session is switched to the database's.
+  // The built-in code-page id of the database character set. When the server's character
+  // set differs, the session is switched to the database's; a database character set
+  // without a built-in table (utf8mb4 and other multi-byte sets) switches the session to
+  // latin1 instead and answers latin1's id.
   int GetCharacterSet();
 
   std::string MonitorDatabaseName() const override { return DatabaseName; }
@@ -97,6 +101,9 @@ class TNativeConnect : public TObject, public TMonitoredConnection {
   std::unique_ptr<TMysqlClient> Client;
   TConnectOptions Options = 0;
   std::string SSLKey, SSLCert;
+  // From the parameters: CA file and folder, and whether the certificate must name the host.
+  std::string SSLCA, SSLCAPath;
+  bool SSLVerifyServerCert = false;
   std::int32_t ServerVersionNumber = 0;
   std::int32_t InTransaction = 0;
   std::int32_t IsolationLevel = 0;

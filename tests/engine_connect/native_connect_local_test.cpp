@@ -61,6 +61,25 @@ TEST(NativeConnectParams, EmptyHostAndTimeoutTakeDefaults) {
   }
 }
 
+TEST(NativeConnectParams, CertificateChecks) {
+  const struct {
+    const char* verify;  // nullptr: no line
+    bool expected;
+  } cases[] = {{"1", true}, {"True", true}, {"yes", true}, {"0", false}, {"False", false}, {"", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    TStringList params;
+    params.Add("Port=3306");
+    params.Add("SSLCA=/etc/ca.pem");
+    params.Add("SSLCAPath=/etc/certs");
+    if (c.verify) params.Add(std::string("SSLVerifyServerCert=") + c.verify);
+    TNativeConnect connection(0);
+    connection.LoadParams(params);
+    EXPECT_EQ(connection.SSLCA, "/etc/ca.pem");
+    EXPECT_EQ(connection.SSLCAPath, "/etc/certs");
+    EXPECT_EQ(connection.SSLVerifyServerCert, c.expected) << (c.verify ? c.verify : "(none)");
+  }
+}
+
 TEST(NativeConnectParams, PortAndTimeoutMustBeNumbers) {
   const struct {
     std::vector<std::string> lines;

@@ -274,12 +274,13 @@ TEST(NativeConnectServer, CharacterSetDiscovery) {
     const char* name;
     std::string database;
     std::string sessionServerCharset;  // empty: the server's own (latin1)
-    std::string databaseCharset;
+    std::string sessionCharset;  // what the session talks afterwards
     bool setSent;
   } cases[] = {
-      {"database and server agree", srv->database, "", "latin1", false},
+      {"database and server agree", srv->database, "", "cp1250", false},
       {"latin1 database, other server charset", "ec_conn_latin1", "utf8mb4", "latin1", true},
-      {"utf8 database, latin1 server", "ec_conn_utf8", "", "utf8mb4", true},
+      // No single-byte table for utf8mb4: the session talks latin1 and the server converts.
+      {"utf8 database, latin1 server", "ec_conn_utf8", "", "latin1", true},
   };
   for (const auto& c : cases) {
     auto connection = Connected(*srv, 0, c.database);
@@ -289,12 +290,11 @@ TEST(NativeConnectServer, CharacterSetDiscovery) {
     Exec(*connection, "SET SESSION character_set_client = cp1250, character_set_results = cp1250");
     const long setsBefore = SessionCounter(*connection, "Com_set_option");
 
-    EXPECT_EQ(connection->GetCharacterSet(), CharsetIdFromName(c.databaseCharset)) << c.name;
+    EXPECT_EQ(connection->GetCharacterSet(), CharsetIdFromName("latin1")) << c.name;
 
     EXPECT_EQ(SessionCounter(*connection, "Com_set_option") - setsBefore, c.setSent ? 1 : 0) << c.name;
-    const std::string expectedClient = c.setSent ? c.databaseCharset : "cp1250";
-    EXPECT_EQ(QueryValue(*connection, "SELECT @@character_set_client"), expectedClient) << c.name;
-    EXPECT_EQ(QueryValue(*connection, "SELECT @@character_set_results"), expectedClient) << c.name;
+    EXPECT_EQ(QueryValue(*connection, "SELECT @@character_set_client"), c.sessionCharset) << c.name;
+    EXPECT_EQ(QueryValue(*connection, "SELECT @@character_set_results"), c.sessionCharset) << c.name;
   }
   EXPECT_NE(CharsetIdFromName("latin1"), 0);
 }

@@ -306,6 +306,30 @@ TEST_F(QueryTool, VerboseReportsAffectedRowsAndInsertId) {
   EXPECT_EQ(o.err, "affected rows: 2, insert id: 1\naffected rows: 2, insert id: 0\n");
 }
 
+// --ssl-verify-server-cert and the CA, through the plain client and through the engine's
+// connection parameters (--cursor).
+TEST_F(QueryTool, VerifiedTls) {
+  const char* otherCa = std::getenv("TEST_MYSQL_SSL_OTHER_CA");
+  for (const bool engine : {false, true}) {
+    std::vector<std::string> mode;
+    if (engine) mode = {"--cursor"};
+    auto with = [&](std::vector<std::string> extra) {
+      extra.insert(extra.end(), mode.begin(), mode.end());
+      extra.insert(extra.end(), {"-N", "-e", "SELECT 7"});
+      return Tool(extra);
+    };
+    const Outcome verified = with({"--ssl-ca=" + server_->sslCa, "--ssl-verify-server-cert"});
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_EQ(verified.out, "7\n");
+    if (!otherCa) continue;
+    const Outcome refused = with({std::string("--ssl-ca=") + otherCa});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("2026"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("certificate verify failed"), std::string::npos) << refused.err;
+  }
+}
+
 // Through the engine: statements and table cursors read field by field give the same
 // output as the plain client, for column types whose formats agree with the server's text.
 class CursorTool : public QueryTool {

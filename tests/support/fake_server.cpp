@@ -5,6 +5,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cerrno>
 #include <chrono>
@@ -34,6 +38,26 @@ bool ReadAll(int fd, char* into, std::size_t n) {
     n -= static_cast<std::size_t>(got);
   }
   return true;
+}
+
+// A self-signed certificate and its key in a fresh server context.
+SSL_CTX* SelfSignedContext() {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  X509* cert = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_sign(cert, key, EVP_sha256());
+  SSL_CTX_use_certificate(context, cert);
+  SSL_CTX_use_PrivateKey(context, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return context;
 }
 
 }  // namespace
@@ -106,7 +130,7 @@ FakeServer::~FakeServer() {
 }
 
 FakeServer& FakeServer::Send(std::string bytes) {
-  steps_.push_back([bytes](int fd) { return SendAll(fd, bytes); });
+  steps_.push_back([this, bytes](int fd) { return SendBytes(fd, bytes); });
   return *this;
 }
 
@@ -117,10 +141,10 @@ FakeServer& FakeServer::SendPacket(std::uint8_t sequence, const std::string& pay
 FakeServer& FakeServer::ReadPacket() {
   steps_.push_back([this](int fd) {
     unsigned char header[4];
-    if (!ReadAll(fd, reinterpret_cast<char*>(header), 4)) return false;
+    if (!ReadBytesInto(fd, reinterpret_cast<char*>(header), 4)) return false;
     std::size_t n = header[0] | (header[1] << 8) | (header[2] << 16);
     std::string payload(n, '\0');
-    if (!ReadAll(fd, payload.data(), n)) return false;
+    if (!ReadBytesInto(fd, payload.data(), n)) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     received_.push_back(payload);
     return true;
@@ -131,7 +155,7 @@ FakeServer& FakeServer::ReadPacket() {
 FakeServer& FakeServer::ReadBytes(std::size_t n) {
   steps_.push_back([this, n](int fd) {
     std::string bytes(n, '\0');
-    if (!ReadAll(fd, bytes.data(), n)) return false;
+    if (!ReadBytesInto(fd, bytes.data(), n)) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     received_.push_back(bytes);
     return true;
@@ -167,6 +191,53 @@ FakeServer& FakeServer::CloseConnection() {
   return *this;
 }
 
+FakeServer& FakeServer::StartTls(const std::string& certFile, const std::string& keyFile, int maxVersion) {
+  steps_.push_back([this, certFile, keyFile, maxVersion](int fd) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(nullptr, SSL_CTX_free);
+    if (certFile.empty()) {
+      context.reset(SelfSignedContext());
+    } else {
+      context.reset(SSL_CTX_new(TLS_server_method()));
+      if (SSL_CTX_use_certificate_chain_file(context.get(), certFile.c_str()) != 1 ||
+          SSL_CTX_use_PrivateKey_file(context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        return false;
+    }
+    if (maxVersion != 0) {
+      SSL_CTX_set_security_level(context.get(), 0);
+      SSL_CTX_set_min_proto_version(context.get(), 0);
+      SSL_CTX_set_max_proto_version(context.get(), maxVersion);
+    }
+    std::shared_ptr<SSL> ssl(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(ssl.get(), fd);
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0 || SSL_accept(ssl.get()) != 1) return false;
+    ssl_ = ssl;
+    return true;
+  });
+  return *this;
+}
+
+bool FakeServer::SendBytes(int fd, const std::string& bytes) {
+  if (!ssl_) return SendAll(fd, bytes);
+  return bytes.empty() || SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size())) ==
+                              static_cast<int>(bytes.size());
+}
+
+bool FakeServer::ReadBytesInto(int fd, char* into, std::size_t n) {
+  if (!ssl_) return ReadAll(fd, into, n);
+  while (n > 0) {
+    if (SSL_pending(ssl_.get()) == 0) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 10000) <= 0) return false;
+    }
+    const int got = SSL_read(ssl_.get(), into, static_cast<int>(n));
+    if (got <= 0) return false;
+    into += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 FakeServer& FakeServer::StaySilent() {
   silent_ = true;
   return *this;
@@ -194,6 +265,7 @@ void FakeServer::Run() {
       if (::recv(fd, sink, sizeof sink, 0) <= 0) break;
     }
   }
+  ssl_.reset();
   ::close(fd);
 }
 

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+typedef struct ssl_st SSL;
 
 namespace testsupport {
 
@@ -31,6 +34,11 @@ class FakeServer {
   // Sends `chunk` over and over until the client goes away or the server stops.
   FakeServer& Flood(std::string chunk);
   FakeServer& CloseConnection();
+  // Answers the client's TLS handshake; later steps run over TLS. With no files a
+  // self-signed certificate for "localhost" made on the spot is presented. maxVersion
+  // (TLS1_1_VERSION and the like; 0: any) plays an outdated server. A failed handshake
+  // ends the script.
+  FakeServer& StartTls(const std::string& certFile = "", const std::string& keyFile = "", int maxVersion = 0);
   // Accepts and keeps the connection open, silent, until destruction.
   FakeServer& StaySilent();
   // Listens but never accepts (nor answers).
@@ -49,6 +57,10 @@ class FakeServer {
   std::vector<std::string> received_;
   std::atomic<bool> stop_{false};
   bool silent_ = false;
+  // The connection's TLS session after StartTls (the script's thread only).
+  std::shared_ptr<ssl_st> ssl_;
+  bool SendBytes(int fd, const std::string& bytes);
+  bool ReadBytesInto(int fd, char* into, std::size_t n);
 };
 
 // A plain packet: 3-byte length, sequence number, payload.

@@ -35,6 +35,9 @@ TStringList ConnectionParams(const TQueryToolOptions& options) {
   params.Add("PWD=" + options.password.value_or(""));
   params.Add("DatabaseName=" + options.database);
   params.Add("TIMEOUT=" + std::to_string(options.connectTimeout));
+  if (!options.sslCa.empty()) params.Add("SSLCA=" + options.sslCa);
+  if (!options.sslCaPath.empty()) params.Add("SSLCAPath=" + options.sslCaPath);
+  if (options.sslVerifyServerCert) params.Add("SSLVerifyServerCert=1");
   return params;
 }
 

@@ -119,6 +119,7 @@ static int Main(int argc, char** argv) {
   client.SetSslCert(options.sslCert);
   client.SetSslKey(options.sslKey);
   client.SetSslCipher(options.sslCipher);
+  client.SetSslVerifyServerCert(options.sslVerifyServerCert);
   if (!client.RealConnect(options.host, options.user, options.password.value_or(""), options.database, options.port, "",
                           true, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS))
     return ReportClientError(out, client);

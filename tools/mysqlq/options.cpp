@@ -23,6 +23,9 @@ const char* const kQueryToolUsage =
     "      --ssl-cert=FILE      client certificate (implies --ssl)\n"
     "      --ssl-key=FILE       client key (implies --ssl)\n"
     "      --ssl-cipher=LIST    allowed ciphers (implies --ssl)\n"
+    "      --ssl-verify-server-cert\n"
+    "                           check that the server's certificate names the host\n"
+    "                           (implies --ssl)\n"
     "      --skip-ssl           do not use SSL\n"
     "      --connect-timeout=N  seconds to wait for the server (30)\n"
     "      --default-character-set=NAME\n"
@@ -112,6 +115,13 @@ const std::vector<TOptionRule>& OptionTable() {
       {{"compress"}, 'C', TArgument::none, Flag(&TQueryToolOptions::compress, true)},
       {{"ssl"}, 0, TArgument::none, Flag(&TQueryToolOptions::ssl, true)},
       {{"skip-ssl"}, 0, TArgument::none, Flag(&TQueryToolOptions::ssl, false)},
+      {{"ssl-verify-server-cert"},
+       0,
+       TArgument::none,
+       [](TQueryToolOptions& o, const std::optional<std::string>&, std::string&) {
+         o.ssl = o.sslVerifyServerCert = true;
+         return true;
+       }},
       {{"ssl-ca"}, 0, TArgument::required, Text(&TQueryToolOptions::sslCa, true)},
       {{"ssl-capath"}, 0, TArgument::required, Text(&TQueryToolOptions::sslCaPath, true)},
       {{"ssl-cert"}, 0, TArgument::required, Text(&TQueryToolOptions::sslCert, true)},

@@ -15,6 +15,7 @@ struct TQueryToolOptions {
   bool compress = false;
   bool ssl = false;
   std::string sslCa, sslCaPath, sslCert, sslKey, sslCipher;
+  bool sslVerifyServerCert = false;  // the certificate must name the host
   int connectTimeout = 30;
   std::string characterSet;            // empty: the server's default
   std::optional<std::string> execute;  // -e: statements given on the command line
