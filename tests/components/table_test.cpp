@@ -347,3 +347,40 @@ TEST_F(TableTest, MasterDetailShowsOnlyTheMastersRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another workstation deletes the row being edited, or changes its key: the post must not
+// pass as saved, and the user's values must stay for another try.
+TEST_F(TableTest, LostUpdateRaisesAndKeepsTheEdit) {
+  auto t = Table("t_walk");
+  t->Open();
+  t->Next();  // id 2
+  t->Edit();
+  t->FieldByName("note").SetAsString("mine");
+  Exec("DELETE FROM t_walk WHERE id=2");
+  EXPECT_THROW(t->Post(), EmySQLDatabaseError);
+  EXPECT_EQ(t->State(), dsEdit);
+  EXPECT_EQ(t->FieldByName("note").AsString(), "mine");
+  t->Cancel();
+
+  t->First();  // id 1
+  t->Edit();
+  t->FieldByName("name").SetAsString("changed");
+  Exec("UPDATE t_walk SET id=100 WHERE id=1");
+  EXPECT_THROW(t->Post(), EmySQLDatabaseError);
+  EXPECT_EQ(t->State(), dsEdit);
+  EXPECT_EQ(t->FieldByName("name").AsString(), "changed");
+  t->Cancel();
+  EXPECT_EQ(Column("SELECT name FROM t_walk WHERE id=100"), std::vector<std::string>{"n99"});
+
+  // A delete of a row that is already gone says so too.
+  t->Refresh();
+  t->First();
+  const int id = t->FieldByName("id").AsInteger();
+  Exec("DELETE FROM t_walk WHERE id=" + std::to_string(id));
+  EXPECT_THROW(t->Delete(), EmySQLDatabaseError);
+  EXPECT_EQ(t->State(), dsBrowse);
+}
+
+}  // namespace
