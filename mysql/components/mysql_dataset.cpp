@@ -509,6 +509,14 @@ void TmySQLDataSet::SetFieldData(TField* field, const void* buffer) {
 }
 
 int TmySQLDataSet::Translate(const char* source, char* dest, int length, bool toNative) {
+  // Only bytes from 128 up differ between code pages; plain ASCII text is copied as it is,
+  // without taking the translation's process-wide lock.
+  bool ascii = true;
+  for (int i = 0; i < length && ascii && source[i] != '\0'; ++i) ascii = static_cast<unsigned char>(source[i]) < 128;
+  if (ascii) {
+    if (length > 0 && source != dest) std::memmove(dest, source, static_cast<std::size_t>(length));
+    return length;
+  }
   if (toNative) TranslateToNative(source, dest, length);
   else TranslateFromNative(source, dest, length);
   return length;
@@ -544,9 +552,17 @@ std::string TmySQLDataSet::ReadBlobData(TField* field) {
     data.resize(r == engOK || r == engEndOfBlob ? read : 0);
     if (r == engEndOfBlob) r = engOK;
   }
-  engine.FreeBlob(cursor_, record, field->FieldNo());
+  // A value written during this edit lives in the record's own copy, which stays.
+  const auto* blob = dynamic_cast<const TBlobField*>(field);
+  if (!(blob && blob->Modified)) engine.FreeBlob(cursor_, record, field->FieldNo());
   Check(r);
   return data;
+}
+
+bool TmySQLDataSet::ReadBlobValue(TField* field, std::string& value) {
+  if (field->FieldNo() < 1 || State() == dsFilter) return false;
+  value = ReadBlobData(field);
+  return true;
 }
 
 // --- Editing ---

@@ -95,6 +95,7 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   void SetFieldData(TField* field, const void* buffer) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   int Translate(const char* source, char* dest, int length, bool toNative) override;
+  bool ReadBlobValue(TField* field, std::string& value) override;
   bool CanModify() const override;
   int RecordCount() override;
   int RecNo() const override;

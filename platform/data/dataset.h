@@ -129,6 +129,9 @@ class TDataSet : public TObject {
   // Writes a field of the current record; buffer nullptr stores null.
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) { return nullptr; }
+  // The whole stored value of a blob field in one piece, without code-page translation;
+  // false when the dataset has no such shortcut (the field then reads through a stream).
+  virtual bool ReadBlobValue(TField* field, std::string& value) { return false; }
   // Text between the workstation's code page and the data's; answers the length.
   virtual int Translate(const char* source, char* dest, int length, bool toNative);
 
