@@ -94,7 +94,9 @@ TMappedFieldType MapFieldType(const TFieldDescriptor& d) {
 TmySQLDataSet::~TmySQLDataSet() {
   Close();
   SetUpdateObject(nullptr);
-  if (database_) database_->UnRegisterClient(this);
+  // Only a registered dataset may still reach its database: one that was closed by the
+  // database (or never used it) does not know whether the database still exists.
+  if (database_ && registered_) database_->UnRegisterClient(this);
 }
 
 // --- Properties ---
@@ -111,7 +113,8 @@ void TmySQLDataSet::Check(TEngineResult result) const {
 void TmySQLDataSet::SetDatabase(TmySQLDatabase* database) {
   if (database == database_) return;
   Close();
-  if (database_) database_->UnRegisterClient(this);
+  if (database_ && registered_) database_->UnRegisterClient(this);
+  registered_ = false;
   databaseUses_ = 0;
   database_ = database;
 }
@@ -171,11 +174,15 @@ bool TmySQLDataSet::SetDatabaseUse(TDatabaseUse reason, bool value) {
       if (!database_) DatabaseError(FormatMessage(kDatabaseNotSet, {Name}));
       if (!database_->AcquireUse(this))
         DatabaseError(FormatMessage("Cannot connect to database '%s'", {database_->DatabaseName()}));
+      registered_ = true;
     }
     databaseUses_ |= bit;
   } else {
     databaseUses_ &= static_cast<std::uint16_t>(~bit);
-    if (databaseUses_ == 0 && database_) database_->ReleaseUse(this);
+    if (databaseUses_ == 0 && database_ && registered_) {
+      registered_ = false;
+      database_->ReleaseUse(this);
+    }
   }
   return was;
 }
@@ -186,11 +193,15 @@ void TmySQLDataSet::ConnectionNotify(TCustomConnection&, TConnectionNotice notic
       CloseForDatabase();
       // The database forgets this client and resets its use count anyway.
       databaseUses_ = 0;
+      registered_ = false;
       break;
     case TConnectionNotice::Destroying:
-      Close();
-      databaseUses_ = 0;
+      // The connection and the cursors it owned are gone: close without touching them.
       database_ = nullptr;
+      databaseUses_ = 0;
+      registered_ = false;
+      cursor_ = nullptr;
+      Close();
       break;
     default: break;
   }

@@ -188,6 +188,8 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   TUpdateMode updateMode_ = upWhereAll;
   TmySQLSQLUpdateObject* updateObject_ = nullptr;
   std::uint16_t databaseUses_ = 0;
+  // Registered as a client of database_ (which then tells this dataset before it goes).
+  bool registered_ = false;
   std::size_t recordBufferSize_ = 0;
   std::size_t bookmarkSize_ = 8;
   bool cursorCanModify_ = false;

@@ -28,9 +28,13 @@ void TDataSet::OpenDataSet() {
   try {
     OpenCursor();
   } catch (...) {
-    // Leave nothing half open.
+    // Leave nothing half open: fields created or bound on the way are released too, or
+    // default fields would stay behind looking like persistent ones.
     state_ = dsInactive;
-    if (IsCursorOpen() || internalOpenComplete_) CloseCursor();
+    try {
+      CloseCursor();
+    } catch (...) {
+    }
     FreeBuffers();
     throw;
   }
@@ -43,6 +47,7 @@ void TDataSet::OpenCursor() { DoInternalOpen(); }
 
 void TDataSet::DoInternalOpen() {
   defaultFields_ = fields_.Count() == 0;
+  internalOpenStarted_ = true;
   InternalOpen();
   internalOpenComplete_ = true;
   UpdateBufferCount();
@@ -58,8 +63,8 @@ void TDataSet::CloseDataSet() {
 
 void TDataSet::CloseCursor() {
   FreeBuffers();
-  if (internalOpenComplete_ || IsCursorOpen()) InternalClose();
-  internalOpenComplete_ = false;
+  if (internalOpenComplete_ || internalOpenStarted_ || IsCursorOpen()) InternalClose();
+  internalOpenComplete_ = internalOpenStarted_ = false;
 }
 
 void TDataSet::FreeBuffers() {

@@ -275,6 +275,7 @@ class TDataSet : public TObject {
   bool bof_ = true, eof_ = true;
   bool defaultFields_ = false;
   bool internalOpenComplete_ = false;
+  bool internalOpenStarted_ = false;
   std::vector<TRecordBuffer> buffers_;  // bufferCount_ + 1 while open
   int bufferCount_ = 0;
   int recordCount_ = 0;

@@ -181,6 +181,15 @@ TEST_F(BlobTest, DatabaseUseAndPropertiesFixedWhileOpen) {
   EXPECT_EQ(db_->UseCount(), 0);
   t->SetAutoRefresh(true);
   EXPECT_TRUE(t->AutoRefresh());
+
+  // A database freed under an open table closes it first; the table's later destruction
+  // does not reach the freed database.
+  auto other = Connect();
+  auto v = Table("t_blob", other.get());
+  v->Open();
+  other.reset();
+  EXPECT_FALSE(v->Active());
+  v.reset();
 }
 
 }  // namespace
