@@ -94,9 +94,10 @@ TMappedFieldType MapFieldType(const TFieldDescriptor& d) {
 TmySQLDataSet::~TmySQLDataSet() {
   Close();
   SetUpdateObject(nullptr);
-  // Only a registered dataset may still reach its database: one that was closed by the
-  // database (or never used it) does not know whether the database still exists.
-  if (database_ && registered_) database_->UnRegisterClient(this);
+  if (database_) {
+    if (registered_) database_->UnRegisterClient(this);
+    database_->RemoveFreeNotification(this);
+  }
 }
 
 // --- Properties ---
@@ -113,10 +114,15 @@ void TmySQLDataSet::Check(TEngineResult result) const {
 void TmySQLDataSet::SetDatabase(TmySQLDatabase* database) {
   if (database == database_) return;
   Close();
-  if (database_ && registered_) database_->UnRegisterClient(this);
+  if (database_) {
+    if (registered_) database_->UnRegisterClient(this);
+    database_->RemoveFreeNotification(this);
+  }
   registered_ = false;
   databaseUses_ = 0;
   database_ = database;
+  // Told when the database goes, so this pointer never outlives it.
+  if (database_) database_->FreeNotification(this);
 }
 
 void TmySQLDataSet::SetAutoRefresh(bool value) {
@@ -254,6 +260,9 @@ void TmySQLDataSet::InternalInitFieldDefs() {
   }
   std::vector<TFieldDescriptor> descriptors(props.FieldCount);
   if (!descriptors.empty()) Check(Engine().GetFieldDescriptors(cursor_, descriptors.data()));
+  columnLengths_.assign(descriptors.size() + 1, 0);
+  for (const TFieldDescriptor& d : descriptors)
+    if (d.FieldNumber < columnLengths_.size()) columnLengths_[d.FieldNumber] = d.FieldLength;
   BuildFieldDefs(descriptors, required);
 }
 
@@ -477,6 +486,23 @@ bool TmySQLDataSet::GetFieldData(TField* field, void* buffer) {
   if (!record || !cursor_) return false;
   if (field->FieldNo() > 0) {
     bool blank = true;
+    const std::size_t length = ColumnLength(field->FieldNo());
+    if (buffer && static_cast<std::size_t>(field->DataSize()) < length) {
+      // The engine writes the column's whole width: a narrower field reads through a
+      // scratch copy and gets what fits (text stays zero-terminated).
+      std::uint8_t small[272] = {};
+      std::vector<std::uint8_t> large;
+      std::uint8_t* scratch = small;
+      if (length + 1 > sizeof small) {
+        large.assign(length + 1, 0);
+        scratch = large.data();
+      }
+      Check(Engine().GetField(cursor_, field->FieldNo(), record, scratch, blank));
+      std::memcpy(buffer, scratch, static_cast<std::size_t>(field->DataSize()));
+      if (field->DataType() == ftString && field->DataSize() > 0)
+        static_cast<char*>(buffer)[field->DataSize() - 1] = '\0';
+      return !blank;
+    }
     Check(Engine().GetField(cursor_, field->FieldNo(), record, buffer, blank));
     return !blank;
   }
@@ -511,6 +537,14 @@ void TmySQLDataSet::SetFieldData(TField* field, const void* buffer) {
     if (state == dsCalcFields) DatabaseError(std::string(DataMessages::NotEditing));
     if (field->ReadOnly && state != dsSetKey && state != dsFilter)
       DatabaseError(FormatMessage(DataMessages::FieldReadOnly, {field->DisplayName()}));
+    if (buffer && field->DataType() == ftString) {
+      // The column's width is the limit as well as the field's: the engine would cut longer text.
+      const std::size_t length = ColumnLength(field->FieldNo());
+      const std::size_t used = strnlen(static_cast<const char*>(buffer), static_cast<std::size_t>(field->DataSize()));
+      if (length > 0 && used > length - 1)
+        DatabaseError(FormatMessage(DataMessages::FieldTooLong,
+                                    {field->DisplayName(), std::to_string(used), std::to_string(length - 1)}));
+    }
     field->Validate(buffer);
     if (field->FieldKind != fkInternalCalc) Check(Engine().PutField(cursor_, field->FieldNo(), record, buffer));
   }

@@ -175,6 +175,10 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   TNativeDataSet* cursor_ = nullptr;
 
  private:
+  // The engine's value width of a column (0 when unknown).
+  std::size_t ColumnLength(int fieldNo) const {
+    return fieldNo > 0 && static_cast<std::size_t>(fieldNo) < columnLengths_.size() ? columnLengths_[fieldNo] : 0;
+  }
   std::size_t InfoOffset() const { return recordBufferSize_ + static_cast<std::size_t>(CalcFieldsSize()); }
   std::size_t BookmarkOffset() const { return InfoOffset() + 6; }
   std::size_t TotalBufferSize() const { return BookmarkOffset() + bookmarkSize_; }
@@ -196,6 +200,7 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   int recordNumbering_ = -1;
   TRecordProperties recordProperties_{};
   std::vector<std::uint8_t> editCopy_;
+  std::vector<std::size_t> columnLengths_;
   std::vector<std::vector<std::uint8_t>> keyBuffers_;
   friend class TmySQLSQLUpdateObject;
 };

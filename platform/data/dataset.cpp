@@ -529,6 +529,45 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
 
 // --- Fields ---
 
+namespace {
+int FieldTypeClass(TFieldType t) {
+  switch (t) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString: return 1;
+    case ftInteger:
+    case ftAutoInc: return 2;
+    case ftDateTime:
+    case ftTimeStamp: return 3;
+    case ftFloat:
+    case ftCurrency: return 4;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob: return 5;
+    default: return 100 + t;
+  }
+}
+}  // namespace
+
+bool CompatibleFieldTypes(TFieldType fieldType, TFieldType columnType) {
+  return FieldTypeClass(fieldType) == FieldTypeClass(columnType);
+}
+
+std::string FieldTypeName(TFieldType t) {
+  static const char* const names[] = {
+      "Unknown", "String", "Smallint", "Integer", "Word", "Boolean", "Float", "Currency", "BCD", "Date", "Time",
+      "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic", "FmtMemo", "ParadoxOle", "DBaseOle",
+      "TypedBinary", "Cursor", "FixedChar", "WideString", "Largeint", "ADT", "Array", "Reference", "DataSet",
+      "OraBlob", "OraClob", "Variant", "Interface", "IDispatch", "Guid", "TimeStamp", "FMTBcd"};
+  return t < sizeof names / sizeof names[0] ? names[t] : "Unknown";
+}
+
 TField& TDataSet::FieldByName(std::string_view name) const {
   TField* f = fields_.FindField(name);
   if (!f) Error(FormatMessage(DataMessages::FieldNotFound, {name}));
@@ -575,6 +614,10 @@ void TDataSet::BindFields(bool binding) {
     }
     const TFieldDef* def = fieldDefs_.FindDef(f.FieldName);
     if (!def) Error(FormatMessage(DataMessages::FieldNotFound, {f.FieldName}));
+    // A field object reads the column's bytes as its own type: a mismatch would misread them.
+    if (!CompatibleFieldTypes(f.DataType(), def->DataType))
+      Error(FormatMessage(DataMessages::FieldTypeMismatch,
+                          {f.FieldName, FieldTypeName(f.DataType()), FieldTypeName(def->DataType)}));
     f.SetFieldNo(def->FieldNo);
     if (f.FieldKind == fkInternalCalc || def->InternalCalcField) {
       f.SetOffset(calcFieldsSize_);
