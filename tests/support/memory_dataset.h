@@ -213,10 +213,13 @@ class TMemoryDataSet : public TDataSet {
       default: return 8;
     }
   }
-  std::size_t BufferSize() const { return recordSize_ + static_cast<std::size_t>(CalcFieldsSize()) + sizeof(RecInfo); }
-  RecInfo& Info(TRecordBuffer b) const {
-    return *reinterpret_cast<RecInfo*>(b + recordSize_ + CalcFieldsSize());
+  // The record information sits after the values, on an aligned offset.
+  std::size_t InfoOffset() const {
+    const std::size_t end = recordSize_ + static_cast<std::size_t>(CalcFieldsSize());
+    return (end + alignof(RecInfo) - 1) / alignof(RecInfo) * alignof(RecInfo);
   }
+  std::size_t BufferSize() const { return InfoOffset() + sizeof(RecInfo); }
+  RecInfo& Info(TRecordBuffer b) const { return *reinterpret_cast<RecInfo*>(b + InfoOffset()); }
   TRecordBuffer CurrentBuffer() const {
     if (State() == dsCalcFields) return CalcBuffer();
     if (State() == dsBrowse && IsEmpty()) return nullptr;
