@@ -493,12 +493,12 @@ void TDataSet::CheckBrowseMode() {
 }
 
 void TDataSet::UpdateRecord() {
-  if (!IsWriteState(state_)) Error(std::string(DataMessages::NotEditing));
+  if (!IsWriteState(state_)) DatabaseError(std::string(DataMessages::NotEditing));
   DataEvent(deUpdateRecord);
 }
 
 void TDataSet::ClearFields() {
-  if (!IsWriteState(state_)) Error(std::string(DataMessages::NotEditing));
+  if (!IsWriteState(state_)) DatabaseError(std::string(DataMessages::NotEditing));
   DataEvent(deCheckBrowseMode);
   InternalInitRecord(ActiveBuffer());
   if (state_ != dsSetKey) GetCalcFields(ActiveBuffer());

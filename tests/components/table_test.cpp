@@ -109,6 +109,18 @@ TEST_F(TableTest, OpenChecksAndFieldDefsOfAClosedTable) {
   EXPECT_TRUE(closed->FieldDefs()[1].Required());   // NOT NULL without default
   EXPECT_EQ(closed->FieldByName("name").Size(), 20);
   EXPECT_THROW(closed->SetTableName("other"), EDatabaseError);
+  try {
+    closed->FieldByName("name").SetAsString("x");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Dataset not in edit or insert mode");
+  }
+  try {
+    closed->UpdateRecord();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Dataset not in edit or insert mode");
+  }
 }
 
 TEST_F(TableTest, InsertEditCancelDeleteAndTheServerAssignedKey) {

@@ -55,7 +55,7 @@ class TMemoryDataSet : public TDataSet {
   }
 
   void SetFieldData(TField* field, const void* buffer) override {
-    if (!IsWriteState(State())) Error(std::string(DataMessages::NotEditing));
+    if (!IsWriteState(State())) DatabaseError(std::string(DataMessages::NotEditing));
     if (field->FieldNo() > 0 && field->ReadOnly) Error(FormatMessage(DataMessages::FieldReadOnly, {field->DisplayName()}));
     TRecordBuffer b = CurrentBuffer();
     field->Validate(buffer);
