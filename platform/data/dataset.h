@@ -236,6 +236,8 @@ class TDataSet : public TObject {
   void GetCalcFields(TRecordBuffer buffer);
   void InitRecord(TRecordBuffer buffer);
   void SetModified(bool value) { modified_ = value; }
+  void DoBeforeScroll() { Fire(BeforeScroll); }
+  void DoAfterScroll() { Fire(AfterScroll); }
   [[noreturn]] void Error(const std::string& message) const { DatabaseError(message, Name); }
 
  private:
