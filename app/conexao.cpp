@@ -29,7 +29,7 @@ void TConexao::DataModuleCreate() { LookupAndConnect(BackupFolder); }
 void TConexao::BranchWindowLookup() { LookupAndConnect(SettingsPath(WindowsDrive, "bkp")); }
 
 void TConexao::LookupAndConnect(const std::string& backupFolder) {
-  const std::string programFolder = ExecutableFolder.empty() ? ::ExecutableFolder() : ExecutableFolder;
+  const std::string programFolder = ProgramFolder.empty() ? ExecutableFolder() : ProgramFolder;
   std::string hostFile = SettingsPath(programFolder, "sys.txt");
   if (!FileExists(hostFile)) {
     hostFile = SettingsPath(backupFolder, "sys.txt");

@@ -37,9 +37,9 @@ class TConexao : public TObject {
 
   TmySQLDatabase mySQLDatabase1;
 
-  // Where the files are looked for. An empty ExecutableFolder stands for the running
+  // Where the files are looked for. An empty ProgramFolder stands for the running
   // program's folder, found when a lookup runs.
-  std::string ExecutableFolder;
+  std::string ProgramFolder;
   std::string BackupFolder = kBackupFolder;
   std::string WindowsDrive;
 

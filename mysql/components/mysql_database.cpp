@@ -46,11 +46,7 @@ TmySQLDatabase::~TmySQLDatabase() {
     }
     CloseConnection();
   }
-  while (DataSetCount() > 0) {
-    TConnectionClient* client = DataSets(DataSetCount() - 1);
-    UnRegisterClient(client);
-    client->ConnectionNotify(*this, TConnectionNotice::Destroying);
-  }
+  while (DataSetCount() > 0) DetachClient(DataSets(DataSetCount() - 1));
 }
 
 // --- Settings

@@ -6,8 +6,27 @@
 #include "platform/db_errors.h"
 
 TCustomConnection::~TCustomConnection() {
-  SendNotice(TConnectionNotice::Destroying);
-  clients_.clear();
+  // A notice may unregister or free other clients: take one at a time from what is left.
+  while (!clients_.empty() || !referrers_.empty()) {
+    DetachClient(!clients_.empty() ? clients_.back() : referrers_.back());
+  }
+}
+
+void TCustomConnection::DetachClient(TConnectionClient* client) {
+  UnRegisterClient(client);
+  RemoveFreeNotification(client);
+  client->ConnectionNotify(*this, TConnectionNotice::Destroying);
+}
+
+void TCustomConnection::FreeNotification(TConnectionClient* referrer) {
+  if (referrer && std::find(referrers_.begin(), referrers_.end(), referrer) == referrers_.end()) {
+    referrers_.push_back(referrer);
+  }
+}
+
+void TCustomConnection::RemoveFreeNotification(TConnectionClient* referrer) {
+  auto found = std::find(referrers_.begin(), referrers_.end(), referrer);
+  if (found != referrers_.end()) referrers_.erase(found);
 }
 
 void TCustomConnection::SetConnected(bool value) {

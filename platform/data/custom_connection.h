@@ -32,8 +32,9 @@ using TConnectionEvent = std::function<void(TCustomConnection& sender)>;
 class TCustomConnection : public TObject {
  public:
   TCustomConnection() = default;
-  // Sends Destroying to the clients still registered and forgets them. Descendants that
-  // hold a connection disconnect in their own destructor, while their hooks still exist.
+  // Sends Destroying, once each, to the clients still registered and to the objects that
+  // asked for FreeNotification. Descendants that hold a connection disconnect in their own
+  // destructor, while their hooks still exist.
   ~TCustomConnection() override;
 
   bool Connected() const { return GetConnected(); }
@@ -63,6 +64,13 @@ class TCustomConnection : public TObject {
   void RegisterClient(TConnectionClient* client);
   void UnRegisterClient(TConnectionClient* client);
   bool IsClient(const TConnectionClient* client) const;
+  // An object that keeps a pointer to the connection whether or not it is registered (a
+  // dataset's Database, also while the dataset is closed) is told Destroying when the
+  // connection goes, so that no pointer to a freed connection is left behind. It must call
+  // RemoveFreeNotification when it lets go of the pointer or is freed first.
+  void FreeNotification(TConnectionClient* referrer);
+  void RemoveFreeNotification(TConnectionClient* referrer);
+
   // The registered clients in registration order.
   int DataSetCount() const { return static_cast<int>(clients_.size()); }
   // A position out of range raises EListError.
@@ -75,12 +83,15 @@ class TCustomConnection : public TObject {
   // Tells every client registered now; a client that unregisters (itself or another) on
   // the way is not told afterwards.
   void SendNotice(TConnectionNotice notice);
+  // Unregisters the client, forgets its free notification and tells it Destroying.
+  void DetachClient(TConnectionClient* client);
   // Connected = True was read while loading and waits for Loaded.
   bool StreamedConnected() const { return streamedConnected_; }
   bool Disconnecting() const { return disconnecting_; }
 
  private:
   std::vector<TConnectionClient*> clients_;
+  std::vector<TConnectionClient*> referrers_;
   bool loading_ = false;
   bool designing_ = false;
   bool streamedConnected_ = false;

@@ -52,7 +52,7 @@ class Lookup : public testing::Test {
     previousReport_ = SetErrorReportFunction([this](const TErrorReport& r) { reports_.push_back(r.Text); });
 
     conexao_ = std::make_unique<TConexao>();
-    conexao_->ExecutableFolder = root_ + "/program";
+    conexao_->ProgramFolder = root_ + "/program";
     conexao_->BackupFolder = root_ + "/bkp";
     conexao_->WindowsDrive = root_ + "/drive";
     // Only what the settings files do not name is pointed at the private server here.
@@ -172,6 +172,24 @@ TEST_F(Lookup, AnUnreachableServerIsReportedOnceAndLeavesTheConnectionClosed) {
   EXPECT_FALSE(Db().Connected());
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_NE(reports_[0].find("Can't connect"), std::string::npos) << reports_[0];
+}
+
+TEST_F(Lookup, WithoutAnInjectedFolderTheFilesBesideTheRunningProgramCount) {
+  // Files beside this test program, removed again however the test ends.
+  struct Beside {
+    std::string folder = ExecutableFolder();
+    ~Beside() {
+      fs::remove(folder + "/sys.txt");
+      fs::remove(folder + "/banco.txt");
+    }
+  } beside;
+  std::ofstream(beside.folder + "/sys.txt", std::ios::binary) << server_->host << "\n";
+  std::ofstream(beside.folder + "/banco.txt", std::ios::binary) << server_->database << "\n";
+  conexao_->ProgramFolder.clear();
+  conexao_->DataModuleCreate();
+  EXPECT_TRUE(Db().Connected());
+  EXPECT_EQ(Db().Host(), server_->host);
+  EXPECT_EQ(Db().DatabaseName(), server_->database);
 }
 
 TEST_F(Lookup, TheBranchWindowReconnectsAndFallsBackToTheDrivesBackupFolder) {

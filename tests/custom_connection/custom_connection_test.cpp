@@ -138,14 +138,24 @@ TEST(CustomConnection, ClientsAreKeptOnceInOrderAndMayLeaveDuringANotice) {
   EXPECT_EQ(connection.DataSetCount(), 1);
 }
 
-TEST(CustomConnection, ClientsStillRegisteredAreToldWhenTheConnectionGoes) {
+TEST(CustomConnection, ClientsAndReferrersAreToldOnceWhenTheConnectionGoes) {
   Log log;
-  RecordingClient client(log, "a");
+  RecordingClient registered(log, "a"), both(log, "b"), referrer(log, "c"), gone(log, "d");
   {
     RecordingConnection connection(log);
-    connection.RegisterClient(&client);
+    connection.RegisterClient(&registered);
+    connection.RegisterClient(&both);
+    connection.FreeNotification(&both);
+    connection.FreeNotification(&referrer);
+    connection.FreeNotification(&referrer);
+    connection.FreeNotification(&gone);
+    connection.RemoveFreeNotification(&gone);
+    // Told first (last registered), b unregisters a: a client gone by then is not told.
+    both.onNotice = [&](TCustomConnection& sender, TConnectionNotice) {
+      sender.UnRegisterClient(&registered);
+    };
   }
-  EXPECT_EQ(log, (Log{"a:Destroying"}));
+  EXPECT_EQ(log, (Log{"b:Destroying", "c:Destroying"}));
 }
 
 TEST(LoginDialog, AnsweredByTheInstalledFunctionAndCancelledWithoutOne) {

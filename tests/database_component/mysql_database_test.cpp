@@ -12,6 +12,7 @@
 #include "mysql/components/mysql_database.h"
 #include "mysql/engine/text_translation.h"
 #include "platform/db_errors.h"
+#include "fake_server.h"
 #include "test_server.h"
 
 namespace {
@@ -40,7 +41,16 @@ void LogEvents(TmySQLDatabase& db, Log& log) {
 // Stands in for a dataset: uses the connection and closes when asked.
 class FakeDataSet : public TConnectionClient {
  public:
-  FakeDataSet(TmySQLDatabase* db, Log* log, std::string name) : db_(db), log_(log), name_(std::move(name)) {}
+  FakeDataSet(TmySQLDatabase* db, Log* log, std::string name) : db_(db), log_(log), name_(std::move(name)) {
+    if (db_) db_->FreeNotification(this);
+  }
+  ~FakeDataSet() override {
+    Close();
+    if (db_) {
+      db_->UnRegisterClient(this);
+      db_->RemoveFreeNotification(this);
+    }
+  }
   bool Open() { return active_ = db_->AcquireUse(this); }
   void Close() {
     if (!active_) return;
@@ -145,6 +155,42 @@ TEST(DatabaseSettings, MultiThreadedAndTheSslFilesReachTheEngine) {
   EXPECT_EQ(db.Engine().SSLCert, "client-cert.pem");
   db.MultiThreaded = false;  // only read when the engine is created
   EXPECT_TRUE(db.Engine().MultiThreaded);
+}
+
+TEST(DatabaseSettings, AConnectionWhoseCharacterSetCannotBeReadIsClosedAgain) {
+  testsupport::FakeServer server;
+  const std::string denied = std::string("\xFF\xCB\x04#42000", 9) + "Access denied; you need the PROCESS privilege";
+  server.SendPacket(0, testsupport::Greeting({}))
+      .ReadPacket()  // authentication
+      .SendPacket(2, testsupport::OkPayload())
+      .ReadPacket()  // the ping before every statement
+      .SendPacket(1, testsupport::OkPayload())
+      .ReadPacket()  // SHOW VARIABLES
+      .SendPacket(1, denied)
+      .Start();
+  TmySQLDatabase db;
+  db.SetHost("127.0.0.1");
+  db.SetPort(static_cast<std::uint32_t>(server.port()));
+  db.SetUserName("u");
+  db.SetUserPassword("p");
+  db.SetConnectionTimeout(5);
+  db.ConnectOptions = 0;
+  Log log;
+  LogEvents(db, log);
+  SetConnectionCharacterSet(5);
+  try {
+    db.Connect();
+    FAIL() << "connected";
+  } catch (const EmySQLDatabaseError& e) {
+    EXPECT_EQ(e.NativeError, 1227) << e.what();
+  }
+  EXPECT_FALSE(db.Connected());
+  EXPECT_EQ(db.ConnectionHandle(), nullptr);
+  EXPECT_EQ(ConnectionCharacterSet(), 0);
+  EXPECT_EQ(log, (Log{"BeforeConnect:0"}));
+  const auto received = server.Received();
+  ASSERT_GE(received.size(), 3u);
+  EXPECT_EQ(received[2], "\x03SHOW VARIABLES");
 }
 
 // --- Against the private server
@@ -271,10 +317,10 @@ TEST_F(Database, RefusedConnectionsRaiseTheEngineError) {
       {"nobody listening", [](TmySQLDatabase& db) { db.SetPort(1); }, 2003},
   };
   for (const Case& c : cases) {
+    Log log;
     TmySQLDatabase db;
     PointAt(db, *server_);
     c.spoil(db);
-    Log log;
     LogEvents(db, log);
     SetConnectionCharacterSet(5);
     try {
@@ -383,10 +429,10 @@ TEST_F(Database, UsesKeepTheConnectionOpenUntilTheLastOneGoesWithoutKeepConnecti
 
 TEST_F(Database, DisconnectClosesEveryDataSetLastFirstAndEndsWithNoUses) {
   for (bool keep : {true, false}) {
+    Log log;
     TmySQLDatabase db;
     PointAt(db, *server_);
     db.KeepConnection = keep;
-    Log log;
     LogEvents(db, log);
     FakeDataSet a(&db, &log, "a"), b(&db, &log, "b"), c(&db, &log, "c");
     a.Open();
@@ -433,7 +479,9 @@ TEST_F(Database, AClientThatIgnoresTheCloseRequestIsDroppedAndTheDestructorDetac
     idle = std::make_unique<FakeDataSet>(&db, &log, "idle");
     db.RegisterClient(idle.get());  // registered while disconnected: nothing to close on the way out
   }
-  EXPECT_EQ(log, (Log{"user:Disconnecting", "user:CloseRequest", "idle:Destroying"}));
+  // The closed dataset still points at the database: it is told too.
+  EXPECT_EQ(log, (Log{"user:Disconnecting", "user:CloseRequest", "idle:Destroying", "user:Destroying"}));
+  EXPECT_EQ(user->Database(), nullptr);
   EXPECT_FALSE(user->Active());
   EXPECT_EQ(idle->Database(), nullptr);
 }
