@@ -80,6 +80,9 @@ TEngineResult TmySQLDataSet::Search(std::string_view keyFields, const TVariant& 
   TEngineResult result = engOK;
   if (searchCursor) {
     try {
+      // The dataset's cursor follows a lookup cursor's match and fills its current record:
+      // that must be the work record, not the record on show.
+      if (lookupCursor) Check(engine.InitRecord(cursor_, work));
       Check(engine.InitRecord(searchCursor, work));
       const TRecordBuffer saved = filterBuffer_;
       filterBuffer_ = work;
