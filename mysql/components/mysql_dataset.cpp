@@ -94,7 +94,10 @@ TMappedFieldType MapFieldType(const TFieldDescriptor& d) {
 TmySQLDataSet::~TmySQLDataSet() {
   Close();
   SetUpdateObject(nullptr);
-  if (database_) database_->UnRegisterClient(this);
+  if (database_) {
+    if (registered_) database_->UnRegisterClient(this);
+    database_->RemoveFreeNotification(this);
+  }
 }
 
 // --- Properties ---
@@ -111,9 +114,15 @@ void TmySQLDataSet::Check(TEngineResult result) const {
 void TmySQLDataSet::SetDatabase(TmySQLDatabase* database) {
   if (database == database_) return;
   Close();
-  if (database_) database_->UnRegisterClient(this);
+  if (database_) {
+    if (registered_) database_->UnRegisterClient(this);
+    database_->RemoveFreeNotification(this);
+  }
+  registered_ = false;
   databaseUses_ = 0;
   database_ = database;
+  // Told when the database goes, so this pointer never outlives it.
+  if (database_) database_->FreeNotification(this);
 }
 
 void TmySQLDataSet::SetAutoRefresh(bool value) {
@@ -171,11 +180,15 @@ bool TmySQLDataSet::SetDatabaseUse(TDatabaseUse reason, bool value) {
       if (!database_) DatabaseError(FormatMessage(kDatabaseNotSet, {Name}));
       if (!database_->AcquireUse(this))
         DatabaseError(FormatMessage("Cannot connect to database '%s'", {database_->DatabaseName()}));
+      registered_ = true;
     }
     databaseUses_ |= bit;
   } else {
     databaseUses_ &= static_cast<std::uint16_t>(~bit);
-    if (databaseUses_ == 0 && database_) database_->ReleaseUse(this);
+    if (databaseUses_ == 0 && database_ && registered_) {
+      registered_ = false;
+      database_->ReleaseUse(this);
+    }
   }
   return was;
 }
@@ -186,11 +199,15 @@ void TmySQLDataSet::ConnectionNotify(TCustomConnection&, TConnectionNotice notic
       CloseForDatabase();
       // The database forgets this client and resets its use count anyway.
       databaseUses_ = 0;
+      registered_ = false;
       break;
     case TConnectionNotice::Destroying:
-      Close();
-      databaseUses_ = 0;
+      // The connection and the cursors it owned are gone: close without touching them.
       database_ = nullptr;
+      databaseUses_ = 0;
+      registered_ = false;
+      cursor_ = nullptr;
+      Close();
       break;
     default: break;
   }
@@ -243,6 +260,9 @@ void TmySQLDataSet::InternalInitFieldDefs() {
   }
   std::vector<TFieldDescriptor> descriptors(props.FieldCount);
   if (!descriptors.empty()) Check(Engine().GetFieldDescriptors(cursor_, descriptors.data()));
+  columnLengths_.assign(descriptors.size() + 1, 0);
+  for (const TFieldDescriptor& d : descriptors)
+    if (d.FieldNumber < columnLengths_.size()) columnLengths_[d.FieldNumber] = d.FieldLength;
   BuildFieldDefs(descriptors, required);
 }
 
@@ -481,6 +501,23 @@ bool TmySQLDataSet::GetFieldData(TField* field, void* buffer) {
   if (!record || !cursor_) return false;
   if (field->FieldNo() > 0) {
     bool blank = true;
+    const std::size_t length = ColumnLength(field->FieldNo());
+    if (buffer && static_cast<std::size_t>(field->DataSize()) < length) {
+      // The engine writes the column's whole width: a narrower field reads through a
+      // scratch copy and gets what fits (text stays zero-terminated).
+      std::uint8_t small[272] = {};
+      std::vector<std::uint8_t> large;
+      std::uint8_t* scratch = small;
+      if (length + 1 > sizeof small) {
+        large.assign(length + 1, 0);
+        scratch = large.data();
+      }
+      Check(Engine().GetField(cursor_, field->FieldNo(), record, scratch, blank));
+      std::memcpy(buffer, scratch, static_cast<std::size_t>(field->DataSize()));
+      if (field->DataType() == ftString && field->DataSize() > 0)
+        static_cast<char*>(buffer)[field->DataSize() - 1] = '\0';
+      return !blank;
+    }
     Check(Engine().GetField(cursor_, field->FieldNo(), record, buffer, blank));
     return !blank;
   }
@@ -516,6 +553,14 @@ void TmySQLDataSet::SetFieldData(TField* field, const void* buffer) {
     if (state == dsCalcFields) DatabaseError(std::string(DataMessages::NotEditing));
     if (field->ReadOnly && state != dsSetKey && state != dsFilter)
       DatabaseError(FormatMessage(DataMessages::FieldReadOnly, {field->DisplayName()}));
+    if (buffer && field->DataType() == ftString) {
+      // The column's width is the limit as well as the field's: the engine would cut longer text.
+      const std::size_t length = ColumnLength(field->FieldNo());
+      const std::size_t used = strnlen(static_cast<const char*>(buffer), static_cast<std::size_t>(field->DataSize()));
+      if (length > 0 && used > length - 1)
+        DatabaseError(FormatMessage(DataMessages::FieldTooLong,
+                                    {field->DisplayName(), std::to_string(used), std::to_string(length - 1)}));
+    }
     field->Validate(buffer);
     if (field->FieldKind != fkInternalCalc) Check(Engine().PutField(cursor_, field->FieldNo(), record, buffer));
   }
@@ -525,6 +570,14 @@ void TmySQLDataSet::SetFieldData(TField* field, const void* buffer) {
 }
 
 int TmySQLDataSet::Translate(const char* source, char* dest, int length, bool toNative) {
+  // Only bytes from 128 up differ between code pages; plain ASCII text is copied as it is,
+  // without taking the translation's process-wide lock.
+  bool ascii = true;
+  for (int i = 0; i < length && ascii && source[i] != '\0'; ++i) ascii = static_cast<unsigned char>(source[i]) < 128;
+  if (ascii) {
+    if (length > 0 && source != dest) std::memmove(dest, source, static_cast<std::size_t>(length));
+    return length;
+  }
   if (toNative) TranslateToNative(source, dest, length);
   else TranslateFromNative(source, dest, length);
   return length;
@@ -560,9 +613,17 @@ std::string TmySQLDataSet::ReadBlobData(TField* field) {
     data.resize(r == engOK || r == engEndOfBlob ? read : 0);
     if (r == engEndOfBlob) r = engOK;
   }
-  engine.FreeBlob(cursor_, record, field->FieldNo());
+  // A value written during this edit lives in the record's own copy, which stays.
+  const auto* blob = dynamic_cast<const TBlobField*>(field);
+  if (!(blob && blob->Modified)) engine.FreeBlob(cursor_, record, field->FieldNo());
   Check(r);
   return data;
+}
+
+bool TmySQLDataSet::ReadBlobValue(TField* field, std::string& value) {
+  if (field->FieldNo() < 1 || State() == dsFilter) return false;
+  value = ReadBlobData(field);
+  return true;
 }
 
 // --- Editing ---

@@ -99,6 +99,7 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   void SetFieldData(TField* field, const void* buffer) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   int Translate(const char* source, char* dest, int length, bool toNative) override;
+  bool ReadBlobValue(TField* field, std::string& value) override;
   bool CanModify() const override;
   int RecordCount() override;
   int RecNo() const override;
@@ -226,6 +227,10 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   TNativeDataSet* cursor_ = nullptr;
 
  private:
+  // The engine's value width of a column (0 when unknown).
+  std::size_t ColumnLength(int fieldNo) const {
+    return fieldNo > 0 && static_cast<std::size_t>(fieldNo) < columnLengths_.size() ? columnLengths_[fieldNo] : 0;
+  }
   std::size_t InfoOffset() const { return recordBufferSize_ + static_cast<std::size_t>(CalcFieldsSize()); }
   std::size_t BookmarkOffset() const { return InfoOffset() + 6; }
   std::size_t TotalBufferSize() const { return BookmarkOffset() + bookmarkSize_; }
@@ -239,12 +244,15 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   TUpdateMode updateMode_ = upWhereAll;
   TmySQLSQLUpdateObject* updateObject_ = nullptr;
   std::uint16_t databaseUses_ = 0;
+  // Registered as a client of database_ (which then tells this dataset before it goes).
+  bool registered_ = false;
   std::size_t recordBufferSize_ = 0;
   std::size_t bookmarkSize_ = 8;
   bool cursorCanModify_ = false;
   int recordNumbering_ = -1;
   TRecordProperties recordProperties_{};
   std::vector<std::uint8_t> editCopy_;
+  std::vector<std::size_t> columnLengths_;
   std::vector<std::vector<std::uint8_t>> keyBuffers_;
   std::string sortFieldNames_;
   // Engine filters for Filter and OnFilterRecord (none when absent), and the record a filter

@@ -29,9 +29,13 @@ void TDataSet::OpenDataSet() {
   try {
     OpenCursor();
   } catch (...) {
-    // Leave nothing half open.
+    // Leave nothing half open: fields created or bound on the way are released too, or
+    // default fields would stay behind looking like persistent ones.
     state_ = dsInactive;
-    if (IsCursorOpen() || internalOpenComplete_) CloseCursor();
+    try {
+      CloseCursor();
+    } catch (...) {
+    }
     FreeBuffers();
     throw;
   }
@@ -44,6 +48,7 @@ void TDataSet::OpenCursor() { DoInternalOpen(); }
 
 void TDataSet::DoInternalOpen() {
   defaultFields_ = fields_.Count() == 0;
+  internalOpenStarted_ = true;
   InternalOpen();
   internalOpenComplete_ = true;
   UpdateBufferCount();
@@ -59,8 +64,8 @@ void TDataSet::CloseDataSet() {
 
 void TDataSet::CloseCursor() {
   FreeBuffers();
-  if (internalOpenComplete_ || IsCursorOpen()) InternalClose();
-  internalOpenComplete_ = false;
+  if (internalOpenComplete_ || internalOpenStarted_ || IsCursorOpen()) InternalClose();
+  internalOpenComplete_ = internalOpenStarted_ = false;
 }
 
 void TDataSet::FreeBuffers() {
@@ -537,6 +542,45 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
 
 // --- Fields ---
 
+namespace {
+int FieldTypeClass(TFieldType t) {
+  switch (t) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString: return 1;
+    case ftInteger:
+    case ftAutoInc: return 2;
+    case ftDateTime:
+    case ftTimeStamp: return 3;
+    case ftFloat:
+    case ftCurrency: return 4;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob: return 5;
+    default: return 100 + t;
+  }
+}
+}  // namespace
+
+bool CompatibleFieldTypes(TFieldType fieldType, TFieldType columnType) {
+  return FieldTypeClass(fieldType) == FieldTypeClass(columnType);
+}
+
+std::string FieldTypeName(TFieldType t) {
+  static const char* const names[] = {
+      "Unknown", "String", "Smallint", "Integer", "Word", "Boolean", "Float", "Currency", "BCD", "Date", "Time",
+      "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic", "FmtMemo", "ParadoxOle", "DBaseOle",
+      "TypedBinary", "Cursor", "FixedChar", "WideString", "Largeint", "ADT", "Array", "Reference", "DataSet",
+      "OraBlob", "OraClob", "Variant", "Interface", "IDispatch", "Guid", "TimeStamp", "FMTBcd"};
+  return t < sizeof names / sizeof names[0] ? names[t] : "Unknown";
+}
+
 TField& TDataSet::FieldByName(std::string_view name) const {
   TField* f = fields_.FindField(name);
   if (!f) Error(FormatMessage(DataMessages::FieldNotFound, {name}));
@@ -583,6 +627,10 @@ void TDataSet::BindFields(bool binding) {
     }
     const TFieldDef* def = fieldDefs_.FindDef(f.FieldName);
     if (!def) Error(FormatMessage(DataMessages::FieldNotFound, {f.FieldName}));
+    // A field object reads the column's bytes as its own type: a mismatch would misread them.
+    if (!CompatibleFieldTypes(f.DataType(), def->DataType))
+      Error(FormatMessage(DataMessages::FieldTypeMismatch,
+                          {f.FieldName, FieldTypeName(f.DataType()), FieldTypeName(def->DataType)}));
     f.SetFieldNo(def->FieldNo);
     if (f.FieldKind == fkInternalCalc || def->InternalCalcField) {
       f.SetOffset(calcFieldsSize_);

@@ -130,6 +130,9 @@ class TDataSet : public TObject {
   // Writes a field of the current record; buffer nullptr stores null.
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) { return nullptr; }
+  // The whole stored value of a blob field in one piece, without code-page translation;
+  // false when the dataset has no such shortcut (the field then reads through a stream).
+  virtual bool ReadBlobValue(TField* field, std::string& value) { return false; }
   // Text between the workstation's code page and the data's; answers the length.
   virtual int Translate(const char* source, char* dest, int length, bool toNative);
 
@@ -293,6 +296,7 @@ class TDataSet : public TObject {
   bool bof_ = true, eof_ = true;
   bool defaultFields_ = false;
   bool internalOpenComplete_ = false;
+  bool internalOpenStarted_ = false;
   std::vector<TRecordBuffer> buffers_;  // bufferCount_ + 1 while open
   int bufferCount_ = 0;
   int recordCount_ = 0;

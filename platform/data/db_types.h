@@ -87,6 +87,11 @@ inline bool IsWriteState(TDataSetState s) {
 }
 inline bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert || s == dsSetKey; }
 
+// Field objects of the first type can serve columns of the second (Integer and AutoInc,
+// DateTime and TimeStamp, String and FixedChar, Float and Currency, the blob kinds).
+bool CompatibleFieldTypes(TFieldType fieldType, TFieldType columnType);
+std::string FieldTypeName(TFieldType type);
+
 // printf-like substitution of %s and %d (each consumes the next argument in order), "%%" for %.
 std::string FormatMessage(std::string_view pattern, std::initializer_list<std::string_view> args);
 
@@ -112,6 +117,7 @@ inline constexpr std::string_view IndexNotFound = "Index '%s' not found";
 inline constexpr std::string_view NoIndexForFields = "No index for fields '%s'";
 inline constexpr std::string_view ParameterNotFound = "Parameter '%s' not found";
 inline constexpr std::string_view FieldTypeNotSupported = "Field '%s' is of an unsupported type";
+inline constexpr std::string_view FieldTypeMismatch = "Type mismatch for field '%s', expecting: %s actual: %s";
 inline constexpr std::string_view NotBlobField = "Field '%s' is not a blob field";
 inline constexpr std::string_view StreamReadError = "Stream read error";
 inline constexpr std::string_view StreamWriteError = "Stream write error";

@@ -1,5 +1,6 @@
 #include "platform/data/field.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,12 +56,6 @@ bool HasDigit(std::string_view text) {
   return false;
 }
 
-std::string Two(int n) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", n);
-  return b;
-}
-
 // Reads up to maxDigits digits; false when none.
 bool Digits(std::string_view text, std::size_t& pos, std::size_t maxDigits, int& value) {
   std::size_t start = pos;
@@ -102,16 +97,32 @@ std::int32_t ReadI32(const std::uint8_t* p) {
 
 }  // namespace
 
+namespace {
+// Digits written by hand: these run for every date shown in a grid or walked over.
+void PutDigits(char* out, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+}  // namespace
+
 std::string DateToText(TDateTime value) {
   const TDateParts d = DecodeDate(value);
-  char b[16];
-  std::snprintf(b, sizeof b, "%02d/%02d/%04d", d.Day, d.Month, d.Year);
-  return b;
+  char b[10] = {0, 0, '/', 0, 0, '/'};
+  PutDigits(b, d.Day, 2);
+  PutDigits(b + 3, d.Month, 2);
+  PutDigits(b + 6, d.Year, 4);
+  return std::string(b, 10);
 }
 
 std::string TimeToText(TDateTime value) {
   const TTimeParts t = DecodeTime(value);
-  return Two(t.Hour) + ":" + Two(t.Minute) + ":" + Two(t.Second);
+  char b[8] = {0, 0, ':', 0, 0, ':'};
+  PutDigits(b, t.Hour, 2);
+  PutDigits(b + 3, t.Minute, 2);
+  PutDigits(b + 6, t.Second, 2);
+  return std::string(b, 8);
 }
 
 std::string DateTimeToText(TDateTime value) {
@@ -216,8 +227,9 @@ void TField::SetAsVariant(const TVariant& value) {
 }
 
 std::string TField::GetTextValue(bool displayText) const {
-  std::string text;
-  if (!IsNull() || IsBlob()) text = GetTextOf(displayText);
+  // Every field answers the empty text for a null value itself, which saves reading the
+  // value twice when a grid or a walk shows many of them.
+  std::string text = GetTextOf(displayText);
   if (OnGetText) OnGetText(const_cast<TField&>(*this), text, displayText);
   return text;
 }
@@ -254,15 +266,21 @@ void TField::RangeError(const std::string& value, const std::string& min, const 
 // --- TStringField ---
 
 std::string TStringField::GetAsString() const {
-  std::vector<char> slot(static_cast<std::size_t>(DataSize()) + 1, '\0');
-  if (!GetData(slot.data())) return {};
-  slot.back() = '\0';
-  std::string value(slot.data());
-  if (Transliterate && DataSet() && !value.empty()) {
-    std::string out(value.size(), '\0');
-    DataSet()->Translate(value.data(), out.data(), static_cast<int>(value.size()), false);
-    return out;
+  // Most string fields are short: their slot lives on the stack.
+  char small[256];
+  std::vector<char> large;
+  const std::size_t size = static_cast<std::size_t>(DataSize()) + 1;
+  char* slot = small;
+  if (size > sizeof small) {
+    large.resize(size);
+    slot = large.data();
   }
+  std::memset(slot, 0, size);
+  if (!GetData(slot)) return {};
+  slot[size - 1] = '\0';
+  std::string value(slot);
+  if (Transliterate && DataSet() && !value.empty())
+    DataSet()->Translate(value.data(), value.data(), static_cast<int>(value.size()), false);
   return value;
 }
 
@@ -316,6 +334,7 @@ void TStringField::SetAsDateTimeValue(TDateTime value) { SetAsStringValue(DateTi
 std::string TNumericField::GetTextOf(bool displayText) const {
   const std::string& format = displayText ? DisplayFormat : (EditFormat.empty() ? DisplayFormat : EditFormat);
   if (format.empty()) return GetAsString();
+  if (IsNull()) return {};
   char b[128];
   if (DataType() == ftFloat || DataType() == ftCurrency || format.find_first_of("feEgG") != std::string::npos)
     std::snprintf(b, sizeof b, format.c_str(), GetAsFloat());
@@ -421,7 +440,9 @@ std::int64_t TFloatField::GetAsLargeInt() const { return static_cast<std::int64_
 std::string TFloatField::GetAsString() const {
   double v = 0;
   if (!GetData(&v)) return {};
-  return TVariant(v).AsString();
+  char b[32];
+  const auto result = std::to_chars(b, b + sizeof b, v);  // the shortest text that reads back exactly
+  return std::string(b, result.ptr);
 }
 
 void TFloatField::SetAsStringValue(const std::string& value) {
@@ -472,19 +493,15 @@ void TBooleanField::SetAsStringValue(const std::string& value) {
 
 // --- TDateTimeField and descendants ---
 
-TDateTime TDateTimeField::GetAsDateTime() const {
-  std::uint8_t slot[8] = {};
-  if (!GetData(slot)) return 0;
-  switch (DataType()) {
+namespace {
+TDateTime SlotToDateTime(TFieldType type, const std::uint8_t* slot) {
+  switch (type) {
     case ftDate: {
       const std::int32_t day = ReadI32(slot);
       if (day <= 0) return 0;
       return TimeStampToDateTime(TTimeStamp{0, day});
     }
-    case ftTime: {
-      const std::int32_t ms = ReadI32(slot);
-      return static_cast<double>(ms) / static_cast<double>(MSecsPerDay);
-    }
+    case ftTime: return static_cast<double>(ReadI32(slot)) / static_cast<double>(MSecsPerDay);
     default: {
       double ms = 0;
       std::memcpy(&ms, slot, 8);
@@ -492,6 +509,13 @@ TDateTime TDateTimeField::GetAsDateTime() const {
       return TimeStampToDateTime(MSecsToTimeStamp(ms));
     }
   }
+}
+}  // namespace
+
+TDateTime TDateTimeField::GetAsDateTime() const {
+  std::uint8_t slot[8] = {};
+  if (!GetData(slot)) return 0;
+  return SlotToDateTime(DataType(), slot);
 }
 
 void TDateTimeField::SetAsDateTimeValue(TDateTime value) {
@@ -509,8 +533,9 @@ void TDateTimeField::SetAsDateTimeValue(TDateTime value) {
 }
 
 std::string TDateTimeField::GetAsString() const {
-  if (IsNull()) return {};
-  const TDateTime v = GetAsDateTime();
+  std::uint8_t slot[8] = {};
+  if (!GetData(slot)) return {};
+  const TDateTime v = SlotToDateTime(DataType(), slot);
   switch (DataType()) {
     case ftDate: return DateToText(v);
     case ftTime: return TimeToText(v);
@@ -536,6 +561,12 @@ std::int64_t TBlobField::BlobSize() const {
 }
 
 std::string TBlobField::GetAsString() const {
+  std::string value;
+  if (DataSet()->ReadBlobValue(const_cast<TBlobField*>(this), value)) {
+    if (Transliterate && !value.empty())
+      DataSet()->Translate(value.data(), value.data(), static_cast<int>(value.size()), false);
+    return value;
+  }
   auto stream = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
   return stream ? stream->ReadAll() : std::string();
 }

@@ -181,6 +181,22 @@ TEST_F(BlobTest, DatabaseUseAndPropertiesFixedWhileOpen) {
   EXPECT_EQ(db_->UseCount(), 0);
   t->SetAutoRefresh(true);
   EXPECT_TRUE(t->AutoRefresh());
+
+  // A database freed under a table (open, or closed) is forgotten by it.
+  for (bool open : {true, false}) {
+    auto other = Connect();
+    auto v = Table("t_blob", other.get());
+    if (open) v->Open();
+    other.reset();
+    EXPECT_FALSE(v->Active());
+    EXPECT_EQ(v->Database(), nullptr);
+    try {
+      v->Open();
+      FAIL();
+    } catch (const EDatabaseError& e) {
+      EXPECT_STREQ(e.what(), "(tbl) property Database is not set!");
+    }
+  }
 }
 
 }  // namespace

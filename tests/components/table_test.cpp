@@ -207,6 +207,40 @@ TEST_F(TableTest, FailedPostKeepsEditStateAndValuesRequiredAndOverlongAreRefused
   EXPECT_EQ(Column("SELECT COUNT(*) FROM t_walk"), std::vector<std::string>{"25"});
 }
 
+TEST_F(TableTest, PersistentFieldsAreCheckedAgainstTheColumns) {
+  auto t = Table("t_walk");
+  auto& id = t->AddField<TAutoIncField>("id");
+  auto& name = t->AddField<TStringField>("name", 2);  // narrower than the column
+  auto& note = t->AddField<TStringField>("note", 30);  // wider than the column
+  note.SetDisplayLabel("Nota");
+  t->Open();
+  EXPECT_EQ(t->FieldCount(), 3);
+  EXPECT_EQ(id.AsInteger(), 1);
+  EXPECT_EQ(name.AsString(), "n9");  // what fits, never past the field's buffer
+  t->Edit();
+  try {
+    note.SetAsString("eleven char");
+    FAIL() << "a value longer than the column was accepted";
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Value of field 'Nota' is too long: 11 characters, at most 10");
+  }
+  note.SetAsString("ten chars!");
+  t->Post();
+  EXPECT_EQ(Column("SELECT note FROM t_walk WHERE id=1"), std::vector<std::string>{"ten chars!"});
+  t->Close();
+
+  auto wrong = Table("t_walk");
+  wrong->AddField<TStringField>("id", 10);
+  try {
+    wrong->Open();
+    FAIL() << "a string field bound to an integer column";
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "tbl: Type mismatch for field 'id', expecting: String actual: AutoInc");
+  }
+  EXPECT_FALSE(wrong->Active());
+  EXPECT_EQ(db_->UseCount(), 0);
+}
+
 TEST_F(TableTest, EditOfAnEmptyTableInserts) {
   Exec("DELETE FROM t_walk");
   auto t = Table("t_walk");

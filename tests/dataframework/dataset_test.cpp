@@ -119,6 +119,25 @@ TEST(DataSetNavigation, EmptyDataSetAndBufferCountChangesWhileOpen) {
   EXPECT_EQ(WalkForward(ds), Range(1, 10));
 }
 
+TEST(DataSetNavigation, AFailedOpenLeavesNoFieldsBehind) {
+  TMemoryDataSet ds;
+  Fill(ds, 3);
+  ds.FailNextOpen = true;
+  EXPECT_THROW(ds.Open(), EDatabaseError);
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(ds.FieldCount(), 0);  // the default fields went with the failed open
+  ds.Open();
+  EXPECT_EQ(ds.FieldCount(), 3);
+  ds.Close();
+
+  TMemoryDataSet persistent;
+  Fill(persistent, 1);
+  persistent.AddField<TIntegerField>("no_such_column");
+  EXPECT_THROW(persistent.Open(), EDatabaseError);
+  EXPECT_EQ(persistent.FieldCount(), 1);
+  EXPECT_FALSE(persistent.Active());
+}
+
 TEST(DataSetBookmarks, GoBackToTheMarkedRecord) {
   TMemoryDataSet ds;
   Fill(ds, 30);

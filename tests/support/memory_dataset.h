@@ -31,6 +31,8 @@ class TMemoryDataSet : public TDataSet {
 
   bool FailNextPost = false;
   bool FailNextDelete = false;
+  // The next open fails after its fields were created.
+  bool FailNextOpen = false;
   bool ReadOnlyData = false;
   int GetRecordCalls = 0;
 
@@ -142,6 +144,10 @@ class TMemoryDataSet : public TDataSet {
     InitFieldDefs();
     if (DefaultFields()) CreateFields();
     BindFields(true);
+    if (FailNextOpen) {
+      FailNextOpen = false;
+      Error("Cannot open");
+    }
     dataOffsets_.clear();
     recordSize_ = 0;
     for (int i = 0; i < FieldDefs().Count(); ++i) {

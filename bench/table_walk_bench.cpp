@@ -1,0 +1,160 @@
+// Opens the benchmark table through a TmySQLTable and walks it from First to Eof reading
+// every field as text, against the engine cursor walk of cursor_walk_bench (the same rows,
+// read into one record buffer) in the same run. Every measurement runs in a forked process.
+//
+//   table_walk_bench [--rows N] [--repeat R] [-h host] [-P port] [-u user] [-p password] [-D database]
+//
+// Connection defaults come from TEST_MYSQL_HOST/PORT/USER/PASSWORD/DB.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "mysql/components/mysql_database.h"
+#include "mysql/components/mysql_table.h"
+#include "mysql/engine/engine_errors.h"
+#include "mysql/engine/native_connect.h"
+#include "mysql/engine/native_dataset.h"
+#include "mysql/engine/record_layout.h"
+#include "platform/string_list.h"
+#include "store_bench.h"
+
+namespace {
+
+// The walk of cursor_walk_bench: open, then every record read into one record buffer.
+TBenchMeasurement RunCursor(const TBenchSettings& s) {
+  TBenchMeasurement m;
+  TStringList params;
+  params.Add("Host=" + s.host);
+  params.Add("Port=" + std::to_string(s.port));
+  params.Add("UID=" + s.user);
+  params.Add("PWD=" + s.password);
+  params.Add("DatabaseName=" + s.database);
+  TNativeConnect connection(0);
+  try {
+    connection.LoadParams(params);
+    connection.Connect();
+  } catch (const std::exception& e) {
+    std::snprintf(m.error, sizeof m.error, "connect: %s", e.what());
+    return m;
+  }
+  Measure(m, [&] {
+    try {
+      TNativeDataSet* cursor = connection.CreateTableCursor("res_bench", "", 0, -1);
+      std::vector<std::uint8_t> record(static_cast<std::size_t>(cursor->RecordBufferSize()));
+      const int fields = cursor->FieldCount();
+      cursor->SetToBegin();
+      for (;;) {
+        try {
+          cursor->GetNextRecord(0, record.data(), nullptr);
+        } catch (const EmySQLException& e) {
+          if (e.ErrorCode == engAtEndOfTable) break;
+          throw;
+        }
+        ++m.rows;
+        for (int k = 1; k <= fields; ++k)
+          if (NullIndicatorSet(record.data() + cursor->FieldAt(k).Descriptor.NullOffset)) ++m.nulls;
+      }
+      delete cursor;
+      return true;
+    } catch (const std::exception& e) {
+      std::snprintf(m.error, sizeof m.error, "cursor: %s", e.what());
+      return false;
+    }
+  });
+  return m;
+}
+
+// Open the table component, then First to Eof with every field's Text.
+TBenchMeasurement RunTable(const TBenchSettings& s) {
+  TBenchMeasurement m;
+  TmySQLDatabase db;
+  try {
+    db.SetHost(s.host);
+    db.SetPort(static_cast<std::uint32_t>(s.port));
+    db.SetUserName(s.user);
+    db.SetUserPassword(s.password);
+    db.SetDatabaseName(s.database);
+    db.ConnectOptions = 0;  // a plain connection, as the cursor walk has
+    db.Connect();
+  } catch (const std::exception& e) {
+    std::snprintf(m.error, sizeof m.error, "connect: %s", e.what());
+    return m;
+  }
+  Measure(m, [&] {
+    try {
+      TmySQLTable table;
+      table.SetDatabase(&db);
+      table.SetTableName("res_bench");
+      table.Open();
+      const int fields = table.FieldCount();
+      for (table.First(); !table.Eof(); table.Next()) {
+        ++m.rows;
+        for (int k = 0; k < fields; ++k) {
+          TField& f = table.Fields()[k];
+          const std::string text = f.Text();
+          m.bytes += static_cast<long long>(text.size());
+          if (text.empty() && f.IsNull()) ++m.nulls;
+        }
+      }
+      table.Close();
+      return true;
+    } catch (const std::exception& e) {
+      std::snprintf(m.error, sizeof m.error, "table: %s", e.what());
+      return false;
+    }
+  });
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TBenchSettings s;
+  if (!ReadStoreBenchOptions(argc, argv, s)) return 2;
+  if (!PrepareBenchTable(s)) return 1;
+
+  const char* names[] = {"cursor walk", "table walk"};
+  std::vector<double> seconds[2], cpu[2];
+  long peakKiB[2] = {0, 0};
+  long long rows[2] = {0, 0}, nulls[2] = {0, 0};
+  // A first round warms the server; its figures are dropped. Rounds alternate who goes first.
+  for (int round = -1; round < s.repeat; ++round) {
+    for (int step = 0; step < 2; ++step) {
+      const int k = round % 2 == 0 ? step : 1 - step;
+      const TBenchMeasurement m = InChild([&] { return k == 0 ? RunCursor(s) : RunTable(s); });
+      if (!m.ok) {
+        std::fprintf(stderr, "%s: %s\n", names[k], m.error[0] ? m.error : "the measuring process failed");
+        return 1;
+      }
+      if (round < 0) continue;
+      seconds[k].push_back(m.seconds);
+      cpu[k].push_back(m.cpuSeconds);
+      peakKiB[k] = std::max(peakKiB[k], m.peakKiB);
+      rows[k] = m.rows;
+      nulls[k] = m.nulls;
+    }
+  }
+  if (rows[0] != rows[1] || nulls[0] != nulls[1]) {
+    std::fprintf(stderr, "the two walks disagree: %lld/%lld rows, %lld/%lld nulls\n", rows[0], rows[1], nulls[0],
+                 nulls[1]);
+    return 1;
+  }
+
+  std::printf("walk %ld rows (10 columns, some NULL), plain connection, %d runs each: median and best\n\n", s.rows,
+              s.repeat);
+  std::printf("%-12s %9s %9s %9s %9s %9s %9s\n", "", "wall ms", "best", "cpu ms", "best", "peak MiB", "nulls");
+  for (int k = 0; k < 2; ++k) {
+    std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %9.1f %9lld\n", names[k], Median(seconds[k]) * 1000,
+                Best(seconds[k]) * 1000, Median(cpu[k]) * 1000, Best(cpu[k]) * 1000, peakKiB[k] / 1024.0, nulls[k]);
+  }
+  std::printf("\ntable / cursor: wall time %.2f (best %.2f), cpu time %.2f (best %.2f), peak memory %.2f\n",
+              Median(seconds[1]) / Median(seconds[0]), Best(seconds[1]) / Best(seconds[0]),
+              Median(cpu[1]) / Median(cpu[0]), Best(cpu[1]) / Best(cpu[0]),
+              static_cast<double>(peakKiB[1]) / static_cast<double>(std::max(peakKiB[0], 1L)));
+  return 0;
+}
