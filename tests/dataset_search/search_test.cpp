@@ -17,9 +17,11 @@ class SearchTest : public ComponentTest {
     if (!db_) return;
     table_ = "ss_" + std::to_string(getpid());
     Exec("DROP TABLE IF EXISTS " + table_);
-    // id: the primary key (the table's order); code: its own index; num: no index.
+    // id: the primary key (the table's order); code and name: indexes of their own; num: no
+    // index. The engine's key lookup ignores letter case and compares text by prefix, so a
+    // Locate by name must not take the index.
     Exec("CREATE TABLE " + table_ +
-         " (id INT PRIMARY KEY, name VARCHAR(20), code INT, num INT, d DATE, KEY by_code (code))");
+         " (id INT PRIMARY KEY, name VARCHAR(20), code INT, num INT, d DATE, KEY by_code (code), KEY by_name (name))");
     Exec("INSERT INTO " + table_ +
          " VALUES (1, 'Ana', 30, 300, '2024-01-02'), (2, 'bruno', 20, 200, NULL), (3, 'Carla', 10, 100, '2023-05-06'),"
          " (4, 'ana', 40, 400, '2024-01-02'), (5, 'O''Brien', 50, 500, NULL), (6, 'anabel', 60, 200, '2020-01-01')");
@@ -163,6 +165,14 @@ TEST_F(SearchTest, LocateFindsTheSameRecordOnEachPath) {
                            {}));
     EXPECT_EQ(t->FieldByName("id").AsString(), c.expectedId);
   }
+  // A filter in force hides rows from every path.
+  t->SetFilter("num <> 400");
+  t->SetFiltered(true);
+  EXPECT_FALSE(t->Locate("id", TVariant(4), {}));
+  EXPECT_FALSE(t->Locate("code", TVariant(40), {}));
+  ASSERT_TRUE(t->Locate("code", TVariant(50), {}));
+  EXPECT_EQ(t->FieldByName("id").AsString(), "5");
+  t->SetFiltered(false);
   // Another order: the lookup cursor and the scan agree with it.
   t->SetIndexName("by_code");
   ASSERT_TRUE(t->Locate("id", TVariant(3), {}));
@@ -214,7 +224,7 @@ TEST_F(SearchTest, LookupAnswersValuesWithoutMovingTheRecord) {
 }
 
 TEST_F(SearchTest, BlockReadingDeliversEveryRowOnce) {
-  for (const int size : {1, 2, 4, 100, INT_MAX}) {
+  for (const int size : {1, 2, 4, 100, 1 << 30, INT_MAX}) {
     SCOPED_TRACE(size);
     auto t = Open();
     std::vector<std::string> seen{t->FieldByName("id").AsString()};
