@@ -102,6 +102,25 @@ TEST_F(QueryTest, ChangingTheTextKeepsValuesOfSurvivingParameters) {
   EXPECT_FALSE(q->Active());
 }
 
+TEST_F(QueryTest, CommentMarkersInsideLiteralsStayPartOfTheStatement) {
+  // Read as comments, these would delete every row but the ones named, or cut the text.
+  auto del = Query("DELETE FROM " + detail_ + " WHERE item <> 'x/*' AND id = 10 AND item <> '*/'");
+  del->RunStatement();
+  EXPECT_EQ(del->AffectedRows(), 1);
+  auto upd = Query("UPDATE " + detail_ + " SET item = 'a -- b # c' WHERE id = 11 -- a real comment\n");
+  upd->SetProcessComments(kDefaultProcessComments | ProcessCommentBit(qpcSharp));
+  upd->RunStatement();
+  EXPECT_EQ(Column("SELECT item FROM " + detail_ + " ORDER BY id"),
+               (std::vector<std::string>{"a -- b # c", "c", "z"}));
+
+  // Without ParamCheck the text is taken as it is and Params stay as they were.
+  auto q = Query("SELECT id FROM " + detail_ + " WHERE mid = :mid");
+  ASSERT_EQ(q->Params().Count(), 1);
+  q->ParamCheck = false;
+  q->SQL().SetText("SELECT id FROM " + detail_ + " WHERE id = 20");
+  EXPECT_EQ(q->Params().Count(), 1);
+}
+
 TEST_F(QueryTest, MasterDetailRefreshesTheParameters) {
   auto master = Table(master_);
   master->Open();
