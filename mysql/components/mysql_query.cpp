@@ -282,8 +282,8 @@ void TmySQLQuery::RefreshParams() {
 // --- Provider services ---
 
 std::string TmySQLQuery::PSGetTableName() const {
-  // Any version that quotes names: the name comes back bare either way.
-  return TableNameFromSQL(processedText_, 50000);
+  // A version before backquoted names: the provider wants the bare name.
+  return TableNameFromSQL(processedText_, 0);
 }
 
 std::string TmySQLQuery::PSGetDefaultOrder() const {

@@ -234,4 +234,35 @@ TEST_F(QueryTest, MisuseGivesTheFixedMessages) {
   EXPECT_EQ(message([&] { open->RunStatement(); }), "qry: Cannot perform this operation on an open dataset");
 }
 
+TEST_F(QueryTest, ProviderServices) {
+  auto q = Query("SELECT id, item FROM " + detail_ + " WHERE mid = :mid ORDER BY mid, id LIMIT 10");
+  EXPECT_EQ(q->PSGetTableName(), detail_);
+  EXPECT_EQ(q->PSGetDefaultOrder(), "mid, id");
+  TParams values;
+  values.CreateParam(ftInteger, "mid").SetAsInteger(2);
+  q->PSSetParams(values);
+  q->Open();
+  EXPECT_EQ(Walk(*q, "id"), std::vector<std::string>{"20"});
+
+  // A statement with parameters runs through a query on the same database.
+  TParams params;
+  params.CreateParam(ftString, "item").SetAsString("it's");
+  EXPECT_EQ(q->PSExecuteStatement("UPDATE " + detail_ + " SET item = :item WHERE mid = 1", &params, nullptr), 2);
+  EXPECT_EQ(q->PSExecuteStatement("DELETE FROM " + detail_ + " WHERE id = 30", nullptr, nullptr), 1);
+  std::unique_ptr<TmySQLQuery> rows;
+  q->PSExecuteStatement("SELECT item FROM " + detail_ + " ORDER BY id", nullptr, &rows);
+  ASSERT_TRUE(rows && rows->Active());
+  EXPECT_EQ(Walk(*rows, "item"), (std::vector<std::string>{"it's", "it's", "c"}));
+  rows.reset();
+
+  // A transaction holds the database until it ends.
+  q->Close();
+  q->PSStartTransaction();
+  EXPECT_TRUE(q->PSInTransaction());
+  q->PSExecuteStatement("DELETE FROM " + detail_, nullptr, nullptr);
+  q->PSEndTransaction(false);
+  EXPECT_FALSE(q->PSInTransaction());
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM " + detail_), std::vector<std::string>{"3"});
+}
+
 }  // namespace
