@@ -14,10 +14,13 @@ void TmySQLTable::ReleaseLookupCursor() {
 TNativeDataSet* TmySQLTable::OpenLookupCursor(const std::string& fields, bool caseInsensitive) {
   if (lookupCursor_ && fields == lookupFields_ && caseInsensitive == lookupCaseInsensitive_) return lookupCursor_;
   ReleaseLookupCursor();
-  // A range would not follow the clone, and the engine cuts longer names.
+  // A range would not follow the clone, nor would a row window (the clone holds every row,
+  // so its first match may lie outside the window while another lies inside); and the
+  // engine cuts longer names.
   const bool ranged = !KeyBuffer(kiCurRangeStart) || KeyBuffer(kiCurRangeStart)[0] != 0 ||
                       KeyBuffer(kiCurRangeEnd)[0] != 0;
-  if (ranged || fields.size() >= 127 || !cursor_) return nullptr;
+  const bool windowed = Limit >= 0 || Offset > 0;
+  if (ranged || windowed || fields.size() >= 127 || !cursor_) return nullptr;
   UpdateIndexDefs();
   const TIndexDef* def = indexDefs_.GetIndexForFields(fields, caseInsensitive);
   if (!def) return nullptr;

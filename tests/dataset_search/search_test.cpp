@@ -173,6 +173,19 @@ TEST_F(SearchTest, LocateFindsTheSameRecordOnEachPath) {
   ASSERT_TRUE(t->Locate("code", TVariant(50), {}));
   EXPECT_EQ(t->FieldByName("id").AsString(), "5");
   t->SetFiltered(false);
+  // In a row window the match must lie inside it, whichever path finds it.
+  t->Close();
+  t->Offset = 2;
+  t->Limit = 3;
+  t->Open();
+  EXPECT_FALSE(t->Locate("code", TVariant(20), {}));
+  ASSERT_TRUE(t->Locate("code", TVariant(40), {}));
+  EXPECT_EQ(t->FieldByName("id").AsString(), "4");
+  EXPECT_FALSE(t->Locate("id", TVariant(6), {}));
+  t->Close();
+  t->Offset = 0;
+  t->Limit = -1;
+  t->Open();
   // Another order: the lookup cursor and the scan agree with it.
   t->SetIndexName("by_code");
   ASSERT_TRUE(t->Locate("id", TVariant(3), {}));
