@@ -116,6 +116,8 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   // the current record stays.
   TVariant Lookup(std::string_view keyFields, const TVariant& keyValues, std::string_view resultFields) override;
   void SetBlockReadSize(int value) override;
+  // Rows one engine call fills in block-read mode: as many whole records as the block holds.
+  int BlockCapacity() const { return blockCapacity_; }
 
   // --- Provider services (mysql_dataset_provider.cpp) ---
   char PSGetQuoteChar() const { return '"'; }

@@ -242,8 +242,10 @@ void TmySQLDataSet::SetBlockReadSize(int value) {
     LeaveBlockRead();
     return;
   }
-  // Back to browsing on the row last delivered.
-  const bool onRow = blockIndex_ < blockRows_ && !Eof();
+  // Back to browsing on the row last delivered: a row of the block, the record shown before
+  // any block was read, or the last record after the end.
+  const bool readAny = blockTotal_ > 0;
+  const bool onRow = readAny && blockIndex_ < blockRows_ && !Eof();
   if (onRow) {
     const std::uint8_t* row = block_.data() + static_cast<std::size_t>(blockIndex_) * RecordBufferSize();
     Engine().SetToBookmark(cursor_, row + cursor_->BookmarkOffset());
@@ -251,7 +253,8 @@ void TmySQLDataSet::SetBlockReadSize(int value) {
   LeaveBlockRead();
   SetState(dsBrowse);
   CursorPosChanged();
-  if (onRow) Resync({});
+  if (!readAny) UpdateCursorPos();
+  if (onRow || !readAny) Resync({});
   else Last();
 }
 
@@ -259,6 +262,7 @@ void TmySQLDataSet::LeaveBlockRead() {
   block_.clear();
   block_.shrink_to_fit();
   blockCapacity_ = blockRows_ = blockIndex_ = 0;
+  blockTotal_ = 0;
 }
 
 bool TmySQLDataSet::BlockReadNext() {

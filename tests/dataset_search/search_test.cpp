@@ -249,6 +249,25 @@ TEST_F(SearchTest, BlockReadingDeliversEveryRowOnce) {
     EXPECT_EQ(t->State(), dsBrowse);
     EXPECT_EQ(t->FieldByName("id").AsString(), "6");
   }
+  // The count handed to the engine is what the block holds: the largest request gets a
+  // 64 KiB block, other huge ones are capped, and never fewer than one row.
+  {
+    auto t = Open();
+    TCursorProperties props{};
+    ASSERT_EQ(t->Engine().GetCursorProperties(t->Handle(), props), engOK);
+    const int record = props.RecordBufferSize;
+    const struct {
+      int requested, rows;
+    } sizes[] = {{1, 1}, {3, 3}, {INT_MAX, 65536 / record}, {1 << 30, (16 << 20) / record}};
+    for (const auto& c : sizes) {
+      SCOPED_TRACE(c.requested);
+      t->First();
+      t->SetBlockReadSize(c.requested);
+      EXPECT_EQ(t->BlockCapacity(), c.rows);
+      t->SetBlockReadSize(0);
+      EXPECT_EQ(t->FieldByName("id").AsString(), "1");
+    }
+  }
   // Leaving in the middle goes back to browsing on the row last shown.
   auto t = Open();
   t->SetBlockReadSize(3);
