@@ -159,6 +159,10 @@ void TmySQLQuery::FreeStatement() {
 }
 
 void TmySQLQuery::UnPrepare() {
+  if (statement_ && !(Database() && Database()->ConnectionHandle())) {
+    // The connection went, and the engine freed its statements with it.
+    statement_ = nullptr;
+  }
   if (statement_ && executedWithoutResult_) {
     std::int32_t rows = 0;
     std::uint32_t length = 0;
@@ -230,6 +234,12 @@ void TmySQLQuery::DestroyCursor() {
   if (cursor_ && cursor_ == statement_) statement_ = nullptr;
   TmySQLDataSet::DestroyCursor();
   if (!statement_) SetDatabaseUse(duPrepared, false);
+}
+
+void TmySQLQuery::ConnectionNotify(TCustomConnection& connection, TConnectionNotice notice) {
+  // The statement belongs to the connection: let go of it while the connection is there.
+  if (notice == TConnectionNotice::CloseRequest || notice == TConnectionNotice::Destroying) CloseForDatabase();
+  TmySQLDataSet::ConnectionNotify(connection, notice);
 }
 
 void TmySQLQuery::CloseForDatabase() {

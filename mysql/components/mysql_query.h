@@ -82,6 +82,7 @@ class TmySQLQuery : public TmySQLDataSet {
   std::int64_t AffectedRows();
 
   bool CanModify() const override;
+  void ConnectionNotify(TCustomConnection& connection, TConnectionNotice notice) override;
 
   // --- Provider services ---
   std::string PSGetTableName() const;

@@ -265,4 +265,19 @@ TEST_F(QueryTest, ProviderServices) {
   EXPECT_EQ(Column("SELECT COUNT(*) FROM " + detail_), std::vector<std::string>{"3"});
 }
 
+TEST_F(QueryTest, APreparedQueryOutlivesItsDatabase) {
+  auto db = Connect();
+  TmySQLQuery q;
+  q.SetDatabase(db.get());
+  q.SQL().SetText("UPDATE " + detail_ + " SET item = item WHERE id = 10");
+  q.Prepare();
+  ASSERT_TRUE(q.Prepared());
+  db->Disconnect();
+  EXPECT_FALSE(q.Prepared());
+  q.Prepare();
+  db.reset();
+  EXPECT_FALSE(q.Prepared());
+  EXPECT_EQ(q.Database(), nullptr);
+}
+
 }  // namespace
