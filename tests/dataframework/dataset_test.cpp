@@ -414,12 +414,21 @@ TEST(DataLinks, EditBoxLinkAutoEditAndPendingTextOnPost) {
   EXPECT_EQ(ds.FieldByName("name").AsString(), "typed");
   EXPECT_EQ(shown, "typed");
 
+  // Controls disabled (a batch of changes in code) still hand over their pending text.
+  box.Edit();
+  typed = "disabled";
+  box.Modified();
+  ds.DisableControls();
+  ds.Post();
+  ds.EnableControls();
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "disabled");
+
   source.AutoEdit = false;
   EXPECT_FALSE(box.Edit());
   EXPECT_EQ(ds.State(), dsBrowse);
   ds.Close();
   EXPECT_EQ(box.Field(), nullptr);
-  EXPECT_EQ(states, (std::vector<TDataSetState>{dsBrowse, dsEdit, dsBrowse, dsInactive}));
+  EXPECT_EQ(states, (std::vector<TDataSetState>{dsBrowse, dsEdit, dsBrowse, dsEdit, dsBrowse, dsInactive}));
   EXPECT_GT(dataChanges, 2);
 }
 
