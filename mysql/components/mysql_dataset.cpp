@@ -330,9 +330,13 @@ void TmySQLDataSet::InternalOpen() {
   for (int k = 0; k < kKeyBufferCount; ++k) InitKeyBuffer(static_cast<TKeyIndex>(k));
   Check(Engine().SetToBegin(cursor_));
   AfterOpenHook();
+  CreateFilters();
+  ApplySortFieldNames();
 }
 
 void TmySQLDataSet::InternalClose() {
+  ForgetFilters();
+  LeaveBlockRead();
   FreeKeyBuffers();
   BindFields(false);
   DestroyFields();
@@ -468,6 +472,13 @@ void TmySQLDataSet::SetRecNo(int value) {
 
 // --- Field values ---
 
+bool TmySQLDataSet::HasCalcArea(TRecordBuffer record) const {
+  // Records a filter tests and rows of a read block are bare engine records.
+  if (State() == dsFilter) return record == searchRecord_.data();
+  if (State() == dsBlockRead) return blockIndex_ >= blockRows_;
+  return true;
+}
+
 TRecordBuffer TmySQLDataSet::StateBuffer() const {
   switch (State()) {
     case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
@@ -477,6 +488,10 @@ TRecordBuffer TmySQLDataSet::StateBuffer() const {
     case dsSetKey: return keyBuffers_.empty() ? nullptr : const_cast<std::uint8_t*>(keyBuffers_[currentKey_].data()) + kKeyHeaderSize;
     case dsCalcFields: return CalcBuffer();
     case dsOldValue: return editCopy_.empty() ? ActiveBuffer() : const_cast<std::uint8_t*>(editCopy_.data());
+    case dsFilter: return filterBuffer_;
+    case dsBlockRead:
+      if (blockIndex_ >= blockRows_) return IsEmpty() ? nullptr : ActiveBuffer();
+      return const_cast<std::uint8_t*>(block_.data()) + static_cast<std::size_t>(blockIndex_) * recordBufferSize_;
     default: return nullptr;
   }
 }
@@ -506,7 +521,7 @@ bool TmySQLDataSet::GetFieldData(TField* field, void* buffer) {
     Check(Engine().GetField(cursor_, field->FieldNo(), record, buffer, blank));
     return !blank;
   }
-  if (State() == dsSetKey) return false;
+  if (State() == dsSetKey || !HasCalcArea(record)) return false;
   const std::uint8_t* slot = record + recordBufferSize_ + field->Offset();
   if (slot[0] == 0) return false;
   if (buffer) std::memcpy(buffer, slot + 1, static_cast<std::size_t>(field->DataSize()));
@@ -527,6 +542,7 @@ void TmySQLDataSet::SetFieldData(TField* field, const void* buffer) {
   TRecordBuffer record = StateBuffer();
   if (!record) DatabaseError(std::string(DataMessages::NotEditing));
   if (field->FieldNo() < 1) {
+    if (!HasCalcArea(record)) DatabaseError(std::string(DataMessages::NotEditing));
     std::uint8_t* slot = record + recordBufferSize_ + field->Offset();
     std::memset(slot, 0, static_cast<std::size_t>(field->DataSize()) + 1);
     if (buffer) {

@@ -21,6 +21,8 @@
 
 class TmySQLDatabase;
 class TmySQLSQLUpdateObject;
+class TmySQLQuery;
+class TParams;
 
 // Veto events: they start with allow true; setting it false skips the database write.
 using TPostDataEvent = std::function<void(TObject& sender, bool& allow)>;
@@ -69,7 +71,9 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   bool CachedUpdates() const { return cachedUpdates_; }
   void SetCachedUpdates(bool value);
   bool AllowSequenced = true;
-  std::string SortFieldNames;
+  const std::string& SortFieldNames() const { return sortFieldNames_; }
+  // While open the rows are sorted at once and the dataset goes to its first record.
+  void SetSortFieldNames(const std::string& names);
   TUpdateMode UpdateMode() const { return updateMode_; }
   void SetUpdateMode(TUpdateMode mode);
   std::int32_t MultiResultsetNo = 0;
@@ -103,6 +107,30 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   bool BookmarkValid(const TBookmark& bookmark) override;
   int CompareBookmarks(const TBookmark& first, const TBookmark& second) override;
   void ConnectionNotify(TCustomConnection& connection, TConnectionNotice notice) override;
+
+  // --- Search and block reading (mysql_dataset_search.cpp) ---
+  // Through the cursor when the fields lead the current index, else through a lookup cursor
+  // on an index of those fields, else by a filter scan; never through SQL or filter text.
+  bool Locate(std::string_view keyFields, const TVariant& keyValues, TLocateOptions options) override;
+  // The result fields' values (an array for several) of the first match, Null without one;
+  // the current record stays.
+  TVariant Lookup(std::string_view keyFields, const TVariant& keyValues, std::string_view resultFields) override;
+  void SetBlockReadSize(int value) override;
+  // Rows one engine call fills in block-read mode: as many whole records as the block holds.
+  int BlockCapacity() const { return blockCapacity_; }
+
+  // --- Provider services (mysql_dataset_provider.cpp) ---
+  char PSGetQuoteChar() const { return '"'; }
+  bool PSIsSQLBased() const { return true; }
+  bool PSIsSQLSupported() const { return true; }
+  bool PSInTransaction();
+  void PSStartTransaction();
+  void PSEndTransaction(bool commit);
+  void PSReset();
+  // With parameters or a wanted result set through a TmySQLQuery on the same database (the
+  // open query handed over in resultSet), otherwise straight through the database.
+  std::int64_t PSExecuteStatement(const std::string& sql, const TParams* params,
+                                  std::unique_ptr<TmySQLQuery>* resultSet);
 
   // --- Used by the blob stream ---
   // The record buffer that field access reads in the current state, or nullptr.
@@ -155,6 +183,32 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   void OpenCursor() override;
   void CloseCursor() override;
 
+  // --- Filters (mysql_dataset_filters.cpp) ---
+  void SetFilterText(const std::string& text) override;
+  void SetFilteredValue(bool value) override;
+  void SetFilterOptionsValue(TFilterOptions options) override;
+  void SetOnFilterRecordValue(TFilterRecordEvent handler) override;
+  bool FindRecord(bool restart, bool goForward) override;
+  bool BlockReadNext() override;
+  // Builds the filters the properties ask for (at open).
+  void CreateFilters();
+  // Drops both filters from the cursor (at close).
+  void ForgetFilters();
+  void ActivateFilters();
+  void DeactivateFilters();
+  // The expression block of a filter text, raising the compiler's error.
+  std::vector<std::uint8_t> CompileFilterText(const std::string& text, TFilterOptions options) const;
+  TmySQLFilter* AddExpressionFilter(const std::vector<std::uint8_t>& block);
+  TmySQLFilter* AddCallbackFilter();
+  // The common body of Locate and Lookup: 0 when a record matched (it is then in the
+  // temporary work record).
+  virtual TEngineResult Search(std::string_view keyFields, const TVariant& keyValues, bool synchronize,
+                               TLocateOptions options);
+  void ApplySortFieldNames();
+  void LeaveBlockRead();
+  // Whether a record buffer of the current state has the calculated-fields area.
+  bool HasCalcArea(TRecordBuffer record) const;
+
   // Builds field definitions from descriptors; required flags from the bit set (1-based).
   void BuildFieldDefs(const std::vector<TFieldDescriptor>& descriptors, const std::vector<bool>& required);
 
@@ -202,5 +256,18 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   std::vector<std::uint8_t> editCopy_;
   std::vector<std::size_t> columnLengths_;
   std::vector<std::vector<std::uint8_t>> keyBuffers_;
+  std::string sortFieldNames_;
+  // Engine filters for Filter and OnFilterRecord (none when absent), and the record a filter
+  // is looking at, which field reads take in the filter state.
+  TmySQLFilter* exprFilter_ = nullptr;
+  TmySQLFilter* funcFilter_ = nullptr;
+  TRecordBuffer filterBuffer_ = nullptr;
+  // The work record of Locate and Lookup.
+  std::vector<std::uint8_t> searchRecord_;
+  // Block-read mode: the block, its capacity in rows, the row shown, the rows in it, and the
+  // rows read so far.
+  std::vector<std::uint8_t> block_;
+  std::int32_t blockCapacity_ = 0, blockIndex_ = 0, blockRows_ = 0;
+  std::int64_t blockTotal_ = 0;
   friend class TmySQLSQLUpdateObject;
 };

@@ -53,6 +53,9 @@ class TmySQLTable : public TmySQLDataSet {
   void AfterOpenHook() override;
   void InternalInitFieldDefs() override;
   void DoOnNewRecord() override;
+  // A clone of the table cursor on an index of the fields (mysql_table_lookup.cpp).
+  void ReleaseLookupCursor() override;
+  TNativeDataSet* OpenLookupCursor(const std::string& fields, bool caseInsensitive) override;
 
  private:
   // The engine's name of the index the setting chooses ("" for the default order).
@@ -74,4 +77,7 @@ class TmySQLTable : public TmySQLDataSet {
   bool exclusive_ = false;
   TIndexDefs indexDefs_;
   TMasterDataLink masterLink_;
+  TNativeDataSet* lookupCursor_ = nullptr;
+  std::string lookupFields_;
+  bool lookupCaseInsensitive_ = false;
 };

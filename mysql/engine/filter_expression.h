@@ -1,18 +1,5 @@
-// Filter-expression blocks, as the dataset framework's expression compiler lays them out,
-// and their evaluation against one record.
-//
-// Block, little-endian: a header of five u16 (version, total size in bytes, node count,
-// node-area offset, literal-area offset; both offsets from the block start), then nodes
-// and literals. A node, at node-area offset + its own offset, is its class (u32), its
-// operator (u32) and u16 words by class:
-//    1 one operand    operand
-//    2 two operands   left, right
-//    3 compare        case-insensitive flag, partial length (0 = whole text), left, right
-//    4 field          field number (1-based)
-//    5 constant       logical field type, spare, literal offset (from the literal-area start)
-//   11 list element   element, next list element (0 = end of the list)
-// Node references are offsets from the node-area start; the root is at 0. Literals are
-// stored as record values are (filter_field_value.h), text zero-terminated.
+// Evaluation of filter-expression blocks (their layout: platform/data/filter_block.h)
+// against one record.
 #pragma once
 
 #include <cstdint>
@@ -21,48 +8,10 @@
 #include <vector>
 
 #include "mysql/engine/filter_field_value.h"
+#include "platform/data/filter_block.h"
 #include "platform/date_time.h"
 #include "platform/db_errors.h"
 #include "platform/variant.h"
-
-enum class TFilterNodeClass : std::uint32_t {
-  OneOperand = 1,
-  TwoOperands = 2,
-  Compare = 3,
-  Field = 4,
-  Constant = 5,
-  ListElement = 11,
-};
-
-// Operators of one- and two-operand nodes; compare nodes know Like and, for negation, NotEqual.
-enum class TFilterOperator : std::uint32_t {
-  None = 0,
-  IsNull = 1,
-  NotNull = 2,
-  Equal = 3,
-  NotEqual = 4,
-  Greater = 5,
-  Less = 6,
-  GreaterOrEqual = 7,
-  LessOrEqual = 8,
-  Not = 9,
-  And = 10,
-  Or = 11,
-  Negate = 15,
-  Add = 16,
-  Subtract = 17,
-  Multiply = 18,
-  Divide = 19,
-  Modulus = 20,
-  Remainder = 21,  // computed as Modulus
-  Like = 30,
-  In = 31,
-  Upper = 33,
-  Lower = 34,
-  IsBlank = 37,  // the same test as IsNull
-};
-
-inline constexpr std::size_t kFilterHeaderSize = 10;
 
 // The fields of the record under test, by 1-based number; may raise for a bad number.
 using TFilterFieldReader =

@@ -1,6 +1,7 @@
 #include "platform/data/dataset.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/data/data_source.h"
@@ -249,6 +250,18 @@ void TDataSet::Last() {
 int TDataSet::MoveBy(int distance) {
   CheckBrowseMode();
   int result = 0;
+  if (state_ == dsBlockRead) {
+    // Forward only, and without the buffer ring: the reader shows no controls.
+    while (distance > 0 && !eof_) {
+      if (!BlockReadNext()) {
+        eof_ = true;
+        break;
+      }
+      --distance;
+      ++result;
+    }
+    return result;
+  }
   Fire(BeforeScroll);
   if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
     bof_ = eof_ = false;
@@ -742,4 +755,13 @@ void TDataSet::AddDataSource(TDataSource* source) {
 void TDataSet::RemoveDataSource(TDataSource* source) {
   dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source), dataSources_.end());
   if (Active()) UpdateBufferCount();
+}
+
+// --- Exceptions nobody can take ---
+
+std::function<void(const std::exception& error)> TDataSet::ExceptionDisplay;
+
+void TDataSet::ShowException(const std::exception& error) {
+  if (ExceptionDisplay) ExceptionDisplay(error);
+  else std::fprintf(stderr, "%s\n", error.what());
 }

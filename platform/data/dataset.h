@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -148,6 +149,22 @@ class TDataSet : public TObject {
   void SetFilterOptions(TFilterOptions options) { SetFilterOptionsValue(options); }
   const TFilterRecordEvent& OnFilterRecord() const { return onFilterRecord_; }
   void SetOnFilterRecord(TFilterRecordEvent handler) { SetOnFilterRecordValue(std::move(handler)); }
+  // The first, next, prior or last record that the filters accept, also while Filtered is
+  // off; Found() tells whether the last search moved.
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
+  bool FindLast() { return FindRecord(true, false); }
+  bool Found() const { return found_; }
+  // Rows read ahead in one block by a reader that shows no controls (0: off).
+  int BlockReadSize() const { return blockReadSize_; }
+  virtual void SetBlockReadSize(int value) { blockReadSize_ = value; }
+
+  // Shows an exception that an event handler let escape where nothing can take it (a record
+  // filter, say). Process-wide: set once by the program before datasets run; by default the
+  // message goes to stderr.
+  static std::function<void(const std::exception& error)> ExceptionDisplay;
+  static void ShowException(const std::exception& error);
 
   // --- Controls ---
   void DisableControls();
@@ -210,6 +227,10 @@ class TDataSet : public TObject {
   virtual void SetFilteredValue(bool value) { filtered_ = value; }
   virtual void SetFilterOptionsValue(TFilterOptions options) { filterOptions_ = options; }
   virtual void SetOnFilterRecordValue(TFilterRecordEvent handler) { onFilterRecord_ = std::move(handler); }
+  virtual bool FindRecord(bool restart, bool goForward) { return false; }
+  // The next row of block-read mode (state dsBlockRead); false past the last one.
+  virtual bool BlockReadNext() { return false; }
+  void SetFound(bool value) { found_ = value; }
   // Called by the close path before InternalClose (descendants end key edits and the like).
   virtual void CloseCursor();
   virtual void OpenCursor();
@@ -293,4 +314,6 @@ class TDataSet : public TObject {
   bool filtered_ = false;
   TFilterOptions filterOptions_;
   TFilterRecordEvent onFilterRecord_;
+  bool found_ = false;
+  int blockReadSize_ = 0;
 };

@@ -42,116 +42,12 @@ inline std::vector<unsigned char> TextBytes(const std::string& text) {
   return bytes;
 }
 
-// Nodes get ids; Build lays the chosen root out first (offset 0) and the others after it.
-class TBlockBuilder {
+// The compiler's block builder, plus nodes of any class for the evaluator's edge cases.
+class TBlockBuilder : public TFilterBlockBuilder {
  public:
-  using Id = int;
-
-  Id Unary(TFilterOperator op, Id operand) {
-    return Add(TFilterNodeClass::OneOperand, op, {Ref(operand)});
+  Id Raw(std::uint32_t nodeClass, std::uint32_t op, const std::vector<std::uint16_t>& words) {
+    return AddPlain(static_cast<TFilterNodeClass>(nodeClass), static_cast<TFilterOperator>(op), words);
   }
-  Id Binary(TFilterOperator op, Id left, Id right) {
-    return Add(TFilterNodeClass::TwoOperands, op, {Ref(left), Ref(right)});
-  }
-  Id Compare(TFilterOperator op, bool ignoreCase, std::uint16_t partialLength, Id left, Id right) {
-    return Add(TFilterNodeClass::Compare, op,
-               {Plain(ignoreCase ? 1 : 0), Plain(partialLength), Ref(left), Ref(right)});
-  }
-  Id Field(std::uint16_t fieldNo) { return Add(TFilterNodeClass::Field, TFilterOperator::None, {Plain(fieldNo)}); }
-  Id Constant(std::uint16_t type, std::vector<unsigned char> literal) {
-    literals_.push_back(std::move(literal));
-    return Add(TFilterNodeClass::Constant, TFilterOperator::None,
-               {Plain(type), Plain(0), Literal(static_cast<int>(literals_.size()) - 1)});
-  }
-  Id Text(const std::string& text) { return Constant(tString, TextBytes(text)); }
-  Id Int32(std::int32_t value) { return Constant(tInt32, BytesOf(value)); }
-  Id Float(double value) { return Constant(tFloat, BytesOf(value)); }
-  Id Boolean(bool value) { return Constant(tBoolean, BytesOf<std::uint16_t>(value ? 1 : 0)); }
-  // A list-element chain; returns its first element.
-  Id List(const std::vector<Id>& elements) {
-    Id next = -1;
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-      next = Add(TFilterNodeClass::ListElement, TFilterOperator::None,
-                 {Ref(*it), next < 0 ? Plain(0) : Ref(next)});
-    }
-    return next;
-  }
-  // Any class and operator with raw words, for classes the evaluator does not know.
-  Id Raw(std::uint32_t nodeClass, std::uint32_t op, std::vector<std::uint16_t> words) {
-    std::vector<Word> w;
-    for (std::uint16_t value : words) w.push_back(Plain(value));
-    return Add(static_cast<TFilterNodeClass>(nodeClass), static_cast<TFilterOperator>(op), w);
-  }
-
-  std::vector<unsigned char> Build(Id root) const {
-    std::vector<Id> order{root};
-    for (Id id = 0; id < static_cast<Id>(nodes_.size()); ++id) {
-      if (id != root) order.push_back(id);
-    }
-    std::vector<std::uint16_t> offsetOf(nodes_.size());
-    std::size_t nodeBytes = 0;
-    for (Id id : order) {
-      offsetOf[id] = static_cast<std::uint16_t>(nodeBytes);
-      nodeBytes += 8 + 2 * nodes_[id].Words.size();
-    }
-    std::vector<std::uint16_t> literalOffsetOf;
-    std::size_t literalBytes = 0;
-    for (const auto& literal : literals_) {
-      literalOffsetOf.push_back(static_cast<std::uint16_t>(literalBytes));
-      literalBytes += literal.size();
-    }
-    const std::size_t nodeArea = kFilterHeaderSize;
-    const std::size_t literalArea = nodeArea + nodeBytes;
-    std::vector<unsigned char> block;
-    const auto put16 = [&block](std::uint16_t v) {
-      block.push_back(static_cast<unsigned char>(v & 0xFF));
-      block.push_back(static_cast<unsigned char>(v >> 8));
-    };
-    const auto put32 = [&](std::uint32_t v) {
-      put16(static_cast<std::uint16_t>(v & 0xFFFF));
-      put16(static_cast<std::uint16_t>(v >> 16));
-    };
-    put16(1);
-    put16(static_cast<std::uint16_t>(literalArea + literalBytes));
-    put16(static_cast<std::uint16_t>(nodes_.size()));
-    put16(static_cast<std::uint16_t>(nodeArea));
-    put16(static_cast<std::uint16_t>(literalArea));
-    for (Id id : order) {
-      const Node& node = nodes_[id];
-      put32(static_cast<std::uint32_t>(node.Class));
-      put32(static_cast<std::uint32_t>(node.Op));
-      for (const Word& word : node.Words) {
-        if (word.Kind == WordKind::Node) put16(offsetOf[word.Value]);
-        else if (word.Kind == WordKind::Literal) put16(literalOffsetOf[word.Value]);
-        else put16(static_cast<std::uint16_t>(word.Value));
-      }
-    }
-    for (const auto& literal : literals_) block.insert(block.end(), literal.begin(), literal.end());
-    return block;
-  }
-
- private:
-  enum class WordKind { Plain, Node, Literal };
-  struct Word {
-    WordKind Kind;
-    int Value;
-  };
-  struct Node {
-    TFilterNodeClass Class;
-    TFilterOperator Op;
-    std::vector<Word> Words;
-  };
-  static Word Plain(int value) { return {WordKind::Plain, value}; }
-  static Word Ref(Id id) { return {WordKind::Node, id}; }
-  static Word Literal(int index) { return {WordKind::Literal, index}; }
-
-  Id Add(TFilterNodeClass nodeClass, TFilterOperator op, std::vector<Word> words) {
-    nodes_.push_back({nodeClass, op, std::move(words)});
-    return static_cast<Id>(nodes_.size()) - 1;
-  }
-
-  std::vector<Node> nodes_;
-  std::vector<std::vector<unsigned char>> literals_;
 };
 
 inline void Put16(std::vector<unsigned char>& block, std::size_t at, std::uint16_t value) {

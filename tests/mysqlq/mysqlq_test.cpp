@@ -446,4 +446,72 @@ TEST_F(CursorTool, ErrorsAndBadCommandLines) {
   }
 }
 
+// --table reads through the table component: its Filter, SortFieldNames and Locate give the
+// rows the server's WHERE and ORDER BY give, printed the same way (as the engine formats
+// them: the DECIMAL column is read as a fraction).
+TEST_F(QueryTool, TableFilterSortAndLocateMatchTheServer) {
+  const std::string t = table_;
+  const std::string all = "SELECT * FROM " + t;
+  const struct {
+    const char* what;
+    std::vector<std::string> tableOptions;
+    std::string sql;
+  } cases[] = {
+      {"a filter", {"--filter", "n > 0 and id <> 9"}, all + " WHERE n > 0 ORDER BY id"},
+      {"a case-insensitive partial filter", {"--filter", "txt = 'NEW*'", "--filter-options", "case-insensitive"},
+       all + " WHERE txt LIKE 'new%' ORDER BY id"},
+      {"a filter without partial compare", {"--filter", "txt = 'new*' or n is null", "--filter-options", "no-partial"},
+       all + " WHERE n IS NULL ORDER BY id"},
+      {"a sort", {"--sort", "n DESC, id"}, all + " ORDER BY n DESC, id"},
+      {"a locate", {"--locate", "id=3"}, all + " WHERE id = 3"},
+      {"a partial locate", {"--locate", "txt=NEW", "--locate-options", "case-insensitive,partial"},
+       all + " WHERE id = 2"},
+      {"a locate over two fields", {"--locate", "n=-2;txt="}, all + " WHERE id = 3"},
+      {"a filtered locate", {"--filter", "n >= 1.5", "--locate", "id=5"}, all + " WHERE id = 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> options = {"--table", t};
+    options.insert(options.end(), c.tableOptions.begin(), c.tableOptions.end());
+    const Outcome table = Tool(options);
+    const Outcome plain = Tool({"--cursor", "-e", c.sql});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_NE(plain.out, "");
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.err, "");
+    EXPECT_EQ(table.out, plain.out);
+  }
+
+  const Outcome missing = Tool({"--table", t, "--locate", "id=42"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "not found\n");
+  EXPECT_EQ(missing.out, "");
+  const Outcome filtered = Tool({"--table", t, "--filter", "n < 0", "--locate", "id=5"});
+  EXPECT_EQ(filtered.status, 1);
+  EXPECT_EQ(filtered.err, "not found\n");
+
+  const Outcome bad = Tool({"--table", t, "--filter", "n > > 1"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("ERROR: Invalid filter expression at position", 0), 0u) << bad.err;
+  EXPECT_EQ(bad.out, "");
+  const Outcome unknownField = Tool({"--table", t, "--sort", "nosuch"});
+  EXPECT_EQ(unknownField.status, 1);
+  EXPECT_NE(unknownField.err.find("nosuch"), std::string::npos) << unknownField.err;
+
+  const struct {
+    std::vector<std::string> argv;
+    const char* message;
+  } badLines[] = {
+      {{"--filter", "id = 1"}, "--filter, --sort and --locate need --table"},
+      {{"--table", t, "--filter-options", "case-insensitive,loud"}, "unknown filter option 'loud'"},
+      {{"--table", t, "--locate", "id"}, "FIELD=VALUE expected"},
+  };
+  for (const auto& b : badLines) {
+    SCOPED_TRACE(b.message);
+    const Outcome o = Tool(b.argv);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(b.message), std::string::npos) << o.err;
+  }
+}
+
 }  // namespace

@@ -169,3 +169,37 @@ TEngineResult PrintCursor(TmySQLEngine& engine, TNativeDataSet* cursor, TBatchWr
   }
   return engOK;
 }
+
+TEngineResult PrintDataSet(TmySQLDataSet& dataSet, TBatchWriter& out, bool columnNames, bool onlyCurrent) {
+  if (dataSet.IsEmpty() || dataSet.Eof()) return engOK;
+  TmySQLEngine& engine = dataSet.Engine();
+  TNativeDataSet* cursor = dataSet.Handle();
+  TCursorProperties properties;
+  if (const TEngineResult r = engine.GetCursorProperties(cursor, properties)) return r;
+  std::vector<TFieldDescriptor> fields(properties.FieldCount);
+  if (!fields.empty()) {
+    if (const TEngineResult r = engine.GetFieldDescriptors(cursor, fields.data())) return r;
+  }
+  std::size_t widest = 8;
+  for (const TFieldDescriptor& field : fields) widest = std::max<std::size_t>(widest, field.FieldLength);
+  std::vector<std::uint8_t> scratch(widest);
+  std::vector<std::optional<std::string>> values(fields.size());
+  if (columnNames) {
+    std::vector<std::string> names;
+    for (const TFieldDescriptor& field : fields) names.emplace_back(field.FieldName);
+    out.Header(names);
+  }
+  for (;;) {
+    // With one record buffer the engine cursor stands on the record shown, which is where
+    // BLOB values are served from.
+    std::uint8_t* record = dataSet.StateBuffer();
+    if (!record) return engOK;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      if (const TEngineResult r = ReadValue(engine, cursor, fields[k], record, scratch, values[k])) return r;
+    }
+    out.Row(values);
+    if (onlyCurrent) return engOK;
+    dataSet.Next();
+    if (dataSet.Eof()) return engOK;
+  }
+}

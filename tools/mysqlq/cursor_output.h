@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "mysql/components/mysql_dataset.h"
 #include "mysql/engine/mysql_engine.h"
 #include "tools/mysqlq/batch_output.h"
 
@@ -16,3 +17,7 @@ std::optional<std::string> FormatFieldValue(const TFieldDescriptor& field, const
 // Reads the cursor from its current position to the end. A cursor without rows prints
 // nothing, not even its header. Answers 0, or the result of the call that failed.
 TEngineResult PrintCursor(TmySQLEngine& engine, TNativeDataSet* cursor, TBatchWriter& out, bool columnNames);
+
+// The same for an open dataset component: its records from the current one to the end, or
+// only the current one, read from the component's record buffers. Raises as the dataset does.
+TEngineResult PrintDataSet(TmySQLDataSet& dataSet, TBatchWriter& out, bool columnNames, bool onlyCurrent);

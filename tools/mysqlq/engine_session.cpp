@@ -6,6 +6,7 @@
 #include "platform/string_list.h"
 #include "tools/mysqlq/connection_report.h"
 #include "tools/mysqlq/cursor_output.h"
+#include "tools/mysqlq/table_session.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TEngineResult RunStatement(TmySQLEngine& engine, TNativeConnect* database, const
 
 int RunThroughEngine(const TQueryToolOptions& options, const std::vector<std::string>& statements,
                      bool reportConnection, TBatchWriter& out) {
+  if (!options.table.empty()) return RunTableThroughComponents(options, reportConnection, out);
   TmySQLEngine engine;
   engine.SSLKey = options.sslKey;
   engine.SSLCert = options.sslCert;
@@ -80,15 +82,7 @@ int RunThroughEngine(const TQueryToolOptions& options, const std::vector<std::st
     result = engine.ExecuteDirect(database, "SET NAMES " + options.characterSet, rows);
   }
   if (result == engOK && reportConnection) PrintConnectionReport(out, *database->Client);
-  if (result == engOK && !options.table.empty()) {
-    TNativeDataSet* cursor = nullptr;
-    result = engine.OpenTable(database, options.table, options.index, options.offset, options.limit, cursor);
-    if (result == engOK) {
-      result = PrintCursor(engine, cursor, out, options.columnNames);
-      engine.CloseCursor(cursor);
-    }
-  }
-  for (std::size_t k = 0; result == engOK && options.table.empty() && k < statements.size(); ++k)
+  for (std::size_t k = 0; result == engOK && k < statements.size(); ++k)
     result = RunStatement(engine, database, statements[k], options, out);
   if (result != engOK) status = ReportEngineError(out, engine, result);
   engine.CloseDatabase(database);

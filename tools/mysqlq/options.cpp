@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 const char* const kQueryToolUsage =
@@ -46,7 +48,14 @@ const char* const kQueryToolUsage =
     "                           rows field by field (values printed from the field types)\n"
     "      --table=NAME         print the table through a table cursor (implies --cursor;\n"
     "                           no statements); also --index=NAME, --limit=N, --offset=N\n"
-    "                           (--stream and --verbose have no effect on these)\n";
+    "                           (--stream and --verbose have no effect on these)\n"
+    "      --filter=TEXT        with --table: show only the rows the filter expression\n"
+    "                           keeps; --filter-options=case-insensitive,no-partial\n"
+    "      --sort=FIELDS        with --table: sort the rows (\"name DESC, id\")\n"
+    "      --locate=FIELD=VALUE[;FIELD=VALUE...]\n"
+    "                           with --table: print only the first row with these\n"
+    "                           values (\"not found\" and status 1 without one);\n"
+    "                           --locate-options=case-insensitive,partial\n";
 
 namespace {
 
@@ -94,6 +103,29 @@ TApply Number(int TQueryToolOptions::*field, int low, int high, const char* what
     if (ParseNumber(*v, low, high, o.*field)) return true;
     error = std::string("bad ") + what + " '" + *v + "'";
     return false;
+  };
+}
+
+// A comma-separated list of words, each switching one flag on.
+TApply OptionList(const char* what, std::vector<std::pair<std::string_view, bool TQueryToolOptions::*>> words) {
+  return [what, words](TQueryToolOptions& o, const std::optional<std::string>& v, std::string& error) {
+    std::string_view rest = *v;
+    while (!rest.empty()) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view word = rest.substr(0, comma);
+      bool known = false;
+      for (const auto& [name, flag] : words)
+        if (word == name) {
+          o.*flag = true;
+          known = true;
+        }
+      if (!known) {
+        error = std::string("unknown ") + what + " '" + std::string(word) + "'";
+        return false;
+      }
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return true;
   };
 }
 
@@ -163,6 +195,31 @@ const std::vector<TOptionRule>& OptionTable() {
       {{"index"}, 0, TArgument::required, Text(&TQueryToolOptions::index)},
       {{"limit"}, 0, TArgument::required, Number(&TQueryToolOptions::limit, 0, 2147483647, "limit")},
       {{"offset"}, 0, TArgument::required, Number(&TQueryToolOptions::offset, 0, 2147483647, "offset")},
+      {{"filter"},
+       0,
+       TArgument::required,
+       [](TQueryToolOptions& o, const std::optional<std::string>& v, std::string&) {
+         o.filter = v;
+         return true;
+       }},
+      {{"filter-options"},
+       0,
+       TArgument::required,
+       OptionList("filter option", {{"case-insensitive", &TQueryToolOptions::filterCaseInsensitive},
+                                    {"no-partial", &TQueryToolOptions::filterNoPartial}})},
+      {{"sort"}, 0, TArgument::required, Text(&TQueryToolOptions::sort)},
+      {{"locate"},
+       0,
+       TArgument::required,
+       [](TQueryToolOptions& o, const std::optional<std::string>& v, std::string&) {
+         o.locate = v;
+         return true;
+       }},
+      {{"locate-options"},
+       0,
+       TArgument::required,
+       OptionList("locate option", {{"case-insensitive", &TQueryToolOptions::locateCaseInsensitive},
+                                    {"partial", &TQueryToolOptions::locatePartial}})},
   };
   return table;
 }
@@ -252,6 +309,10 @@ bool ParseQueryToolOptions(int argc, char** argv, TQueryToolOptions& o, std::str
     o.cursor = true;
   } else if (!o.index.empty() || o.limit >= 0 || o.offset > 0) {
     error = "--index, --limit and --offset need --table";
+    return false;
+  } else if (o.filter || !o.sort.empty() || o.locate || o.filterCaseInsensitive || o.filterNoPartial ||
+             o.locateCaseInsensitive || o.locatePartial) {
+    error = "--filter, --sort and --locate need --table";
     return false;
   }
   return true;

@@ -34,6 +34,13 @@ struct TQueryToolOptions {
   std::string index;
   int limit = -1;  // below 0: every row
   int offset = 0;
+  // Through the table component (--table only): a Filter with its options, SortFieldNames,
+  // and a Locate of FIELD=VALUE pairs whose row alone is printed.
+  std::optional<std::string> filter;
+  bool filterCaseInsensitive = false, filterNoPartial = false;
+  std::string sort;
+  std::optional<std::string> locate;
+  bool locateCaseInsensitive = false, locatePartial = false;
 };
 
 // Parses argv. On a bad command line answers false with a message in `error`.
