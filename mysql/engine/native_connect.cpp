@@ -221,7 +221,8 @@ TOpenCursor* TNativeConnect::FindOpenCursor(std::string_view tableName) const {
 int TNativeConnect::GetCharacterSet() {
   bool succeeded = false;
   std::unique_ptr<TMysqlResult> variables = Client->Query("SHOW VARIABLES", true, succeeded);
-  CheckStatement(succeeded && variables);
+  CheckStatement(succeeded);
+  if (!variables) RaiseNativeError(*this, "SHOW VARIABLES returned no result set");
 
   const bool separateServerCharset = ServerVersionNumber > kCharacterSetDatabaseAfter;
   const std::string databaseCharset =

@@ -6,27 +6,10 @@
 #include "platform/string_list.h"
 #include "tools/mysqlq/connection_report.h"
 #include "tools/mysqlq/cursor_output.h"
+#include "tools/mysqlq/error_output.h"
 #include "tools/mysqlq/table_session.h"
 
 namespace {
-
-// The server's or client's number and text for native errors, else the engine's code and
-// text (with the name or text it carried).
-int ReportEngineError(TBatchWriter& out, const TmySQLEngine& engine, TEngineResult code) {
-  out.Flush();
-  const TEngineLastError& last = engine.LastError;
-  if (code == engNativeError && last.LastNativeError == 0) {
-    // A failure of the engine's own on the connection carries no number worth showing.
-    std::fprintf(stderr, "ERROR: %s\n", last.LastErrorText.c_str());
-  } else if (code == engNativeError) {
-    std::fprintf(stderr, "ERROR %d: %s\n", static_cast<int>(last.LastNativeError), last.LastErrorText.c_str());
-  } else {
-    std::string message = EngineResultText(code);
-    if (!last.LastErrorText.empty()) message += " " + last.LastErrorText;
-    std::fprintf(stderr, "ERROR %d: %s\n", static_cast<int>(code), message.c_str());
-  }
-  return 1;
-}
 
 TStringList ConnectionParams(const TQueryToolOptions& options) {
   TStringList params;
@@ -72,7 +55,7 @@ int RunThroughEngine(const TQueryToolOptions& options, const std::vector<std::st
   engine.SSLCert = options.sslCert;
   TNativeConnect* database = nullptr;
   if (const TEngineResult r = engine.OpenDatabase(ConnectOptionsOf(options), ConnectionParams(options), database))
-    return ReportEngineError(out, engine, r);
+    return ReportEngineFailure(out, r, engine.LastError);
   database->Client->SetLocalInfile(options.localInfile);
 
   int status = 0;
@@ -84,7 +67,7 @@ int RunThroughEngine(const TQueryToolOptions& options, const std::vector<std::st
   if (result == engOK && reportConnection) PrintConnectionReport(out, *database->Client);
   for (std::size_t k = 0; result == engOK && k < statements.size(); ++k)
     result = RunStatement(engine, database, statements[k], options, out);
-  if (result != engOK) status = ReportEngineError(out, engine, result);
+  if (result != engOK) status = ReportEngineFailure(out, result, engine.LastError);
   engine.CloseDatabase(database);
   return status;
 }

@@ -25,17 +25,12 @@
 #include "tools/last_resort.h"
 #include "tools/mysqlq/connection_report.h"
 #include "tools/mysqlq/engine_session.h"
+#include "tools/mysqlq/error_output.h"
 #include "tools/mysqlq/options.h"
 #include "tools/mysqlq/password_prompt.h"
 #include "tools/mysqlq/statement_splitter.h"
 
 namespace {
-
-int ReportError(TBatchWriter& out, int number, const std::string& message) {
-  out.Flush();
-  std::fprintf(stderr, "ERROR %d: %s\n", number, message.c_str());
-  return 1;
-}
 
 int ReportClientError(TBatchWriter& out, const TMysqlClient& client) {
   return ReportError(out, client.ErrorNumber(), client.ErrorMessage());

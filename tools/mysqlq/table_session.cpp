@@ -9,6 +9,7 @@
 #include "mysql/components/mysql_table.h"
 #include "tools/mysqlq/connection_report.h"
 #include "tools/mysqlq/cursor_output.h"
+#include "tools/mysqlq/error_output.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ int ReportMessage(TBatchWriter& out, const std::string& message) {
   out.Flush();
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
-}
-
-// The server's or client's number and text for native errors, else the engine's code and
-// text, as the engine path prints them.
-int ReportEngineError(TBatchWriter& out, const EmySQLDatabaseError& error, const TEngineLastError& last) {
-  if (error.ErrorCode == engNativeError)
-    return ReportMessage(out, "ERROR " + std::to_string(last.LastNativeError) + ": " + last.LastErrorText);
-  std::string message = EngineResultText(error.ErrorCode);
-  if (!last.LastErrorText.empty()) message += " " + last.LastErrorText;
-  return ReportMessage(out, "ERROR " + std::to_string(error.ErrorCode) + ": " + message);
 }
 
 // "a=1;b=x" as field names "a;b" and the values (a one-element list stays one value).
@@ -108,9 +99,9 @@ int RunTableThroughComponents(const TQueryToolOptions& options, bool reportConne
       RaiseEngineError(r, database.Engine().LastError);
     table.Close();
   } catch (const EmySQLDatabaseError& e) {
-    return ReportEngineError(out, e, database.Engine().LastError);
+    return ReportEngineFailure(out, e.ErrorCode, database.Engine().LastError);
   } catch (const std::exception& e) {
-    return ReportMessage(out, std::string("ERROR: ") + e.what());
+    return ReportError(out, 0, e.what());
   }
   return 0;
 }
