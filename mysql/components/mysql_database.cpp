@@ -94,6 +94,27 @@ void TmySQLDatabase::SetHost(const std::string& value) {
   host_ = value;
 }
 
+void TmySQLDatabase::SetSSLCA(const std::string& value) {
+  if (value == sslCa_) return;
+  CheckInactive();
+  params_.SetValue("SSLCA", value);
+  sslCa_ = value;
+}
+
+void TmySQLDatabase::SetSSLCAPath(const std::string& value) {
+  if (value == sslCaPath_) return;
+  CheckInactive();
+  params_.SetValue("SSLCAPath", value);
+  sslCaPath_ = value;
+}
+
+void TmySQLDatabase::SetSSLVerifyServerCert(bool value) {
+  if (value == sslVerifyServerCert_) return;
+  CheckInactive();
+  params_.SetValue("SSLVerifyServerCert", value ? "1" : "0");
+  sslVerifyServerCert_ = value;
+}
+
 void TmySQLDatabase::SetUserName(const std::string& value) {
   if (value == userName_) return;
   CheckInactive();

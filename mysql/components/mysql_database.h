@@ -68,6 +68,14 @@ class TmySQLDatabase : public TCustomConnection {
   void SetParams(const TStringList& value);
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value);
+  // Verified TLS: the CA file or folder the server's certificate must chain to, and whether
+  // its name must match Host ("SSLCA", "SSLCAPath", "SSLVerifyServerCert" = 1 or 0).
+  const std::string& SSLCA() const { return sslCa_; }
+  void SetSSLCA(const std::string& value);
+  const std::string& SSLCAPath() const { return sslCaPath_; }
+  void SetSSLCAPath(const std::string& value);
+  bool SSLVerifyServerCert() const { return sslVerifyServerCert_; }
+  void SetSSLVerifyServerCert(bool value);
 
   TmySQLAccessAbout About;
   TTransIsolation TransIsolation = tiReadCommitted;
@@ -140,7 +148,8 @@ class TmySQLDatabase : public TCustomConnection {
   void FreeCachedStatements();
   TStmtInfo& CachedStatement(std::string_view sql);
 
-  std::string databaseName_, userName_, userPassword_, host_;
+  std::string databaseName_, userName_, userPassword_, host_, sslCa_, sslCaPath_;
+  bool sslVerifyServerCert_ = false;
   std::uint32_t port_ = 0;
   std::uint32_t connectionTimeout_ = 0;
   bool readOnly_ = false;

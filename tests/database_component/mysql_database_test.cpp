@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -335,6 +336,35 @@ TEST_F(Database, RefusedConnectionsRaiseTheEngineError) {
     EXPECT_EQ(log, (Log{"BeforeConnect:0"})) << c.what;
     EXPECT_EQ(ConnectionCharacterSet(), 0) << c.what;
   }
+}
+
+TEST_F(Database, VerifiedTlsConnectsToTheRightServerAndRefusesAnUnknownOne) {
+  const char* ca = std::getenv("TEST_MYSQL_SSL_CA");
+  const char* otherCa = std::getenv("TEST_MYSQL_SSL_OTHER_CA");
+  if (!ca || !otherCa) GTEST_SKIP() << "no test certificates";
+  TmySQLDatabase verified;
+  PointAt(verified, *server_);
+  verified.ConnectOptions = ConnectOptionBit(coSSL);
+  verified.SetSSLCA(ca);
+  verified.SetSSLVerifyServerCert(true);
+  EXPECT_EQ(verified.Params().Values("SSLCA"), ca);
+  EXPECT_EQ(verified.Params().Values("SSLVerifyServerCert"), "1");
+  verified.Connect();
+  EXPECT_TRUE(verified.Connected());
+  EXPECT_THROW(verified.SetSSLVerifyServerCert(false), EDatabaseError);
+  verified.Disconnect();
+
+  // A CA that signed nothing of the server's: no connection, the TLS error.
+  verified.SetSSLCA(otherCa);
+  try {
+    verified.Connect();
+    ADD_FAILURE() << "connected";
+  } catch (const EmySQLDatabaseError& e) {
+    EXPECT_EQ(e.NativeError, 2026) << e.what();
+  }
+  EXPECT_FALSE(verified.Connected());
+  verified.SetSSLVerifyServerCert(false);
+  EXPECT_EQ(verified.Params().Values("SSLVerifyServerCert"), "0");
 }
 
 TEST_F(Database, AFailureHandlerTakesTheErrorAndAfterConnectStillRuns) {

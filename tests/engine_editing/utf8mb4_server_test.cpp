@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "editing_support.h"
+#include "utf8_server.h"
 #include "mysql/client/charsets.h"
 #include "mysql/engine/text_translation.h"
 
@@ -25,33 +26,6 @@ const struct {
     {3, "\x80 100", "E282AC20313030"},
 };
 
-std::optional<testsupport::TestServer> Utf8Server() {
-  const char* port = std::getenv("TEST_MYSQL_UTF8_PORT");
-  if (!port || !*port) return std::nullopt;
-  testsupport::TestServer srv;
-  srv.host = std::getenv("TEST_MYSQL_UTF8_HOST");
-  srv.port = std::atoi(port);
-  srv.database = std::getenv("TEST_MYSQL_UTF8_DB");
-  srv.user = std::getenv("TEST_MYSQL_UTF8_USER");
-  srv.password = std::getenv("TEST_MYSQL_UTF8_PASSWORD");
-  return srv;
-}
-
-// The stock client's batch output (no TLS, UTF-8 on its side).
-std::string Stock(const testsupport::TestServer& srv, const std::string& sql) {
-  const std::string command = "mariadb --no-defaults --skip-ssl --default-character-set=utf8mb4 -N -B -h " + srv.host +
-                              " -P " + std::to_string(srv.port) + " -u " + srv.user + " -p" + srv.password + " " +
-                              srv.database + " -e \"" + sql + "\" 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 std::string ToNative(const std::string& text) {
   std::vector<char> buffer(text.size() * 2 + 2);
   StringToNative(text, buffer.data(), buffer.size());
@@ -62,7 +36,7 @@ class Utf8mb4Server : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = ConnectionCharacterSet();
-    utf8_ = Utf8Server();
+    utf8_ = testsupport::Utf8TestServer();
     if (!utf8_) GTEST_SKIP() << "TEST_MYSQL_UTF8_* not set (scripts/test starts that server)";
   }
   void TearDown() override { SetConnectionCharacterSet(saved_); }
@@ -101,7 +75,7 @@ class Utf8mb4Server : public testing::Test {
 TEST_F(Utf8mb4Server, AccentedTextRoundTripsAndIsStoredAsUtf8) {
   auto connection = curtest::Connected(*utf8_);
   EXPECT_EQ(connection->GetCharacterSet(), CharsetIdFromName("latin1"));
-  EXPECT_EQ(Stock(*utf8_, "SELECT @@character_set_server, @@character_set_database"), "utf8mb4\tutf8mb4\n");
+  EXPECT_EQ(testsupport::StockClient(*utf8_, "SELECT @@character_set_server, @@character_set_database"), "utf8mb4\tutf8mb4\n");
 
   const std::vector<std::string> read = WriteAndRead(*connection, "u8_cities");
   ASSERT_EQ(read.size(), 3u);
@@ -110,7 +84,7 @@ TEST_F(Utf8mb4Server, AccentedTextRoundTripsAndIsStoredAsUtf8) {
     EXPECT_EQ(read[t.id - 1], t.workstation) << t.id;
     expectedHex += std::to_string(t.id) + "\t" + t.utf8Hex + "\n";
   }
-  EXPECT_EQ(Stock(*utf8_, "SELECT id, HEX(name) FROM u8_cities ORDER BY id"), expectedHex);
+  EXPECT_EQ(testsupport::StockClient(*utf8_, "SELECT id, HEX(name) FROM u8_cities ORDER BY id"), expectedHex);
 
   // The same text read from the latin1 server is the same text.
   if (const testsupport::TestServer* latin1 = testsupport::FindTestServer()) {
@@ -125,7 +99,7 @@ TEST_F(Utf8mb4Server, CharactersTheWorkstationCannotShowArriveReplacedAndSurvive
   RunSql(*connection, {"DROP TABLE IF EXISTS u8_names",
                        "CREATE TABLE u8_names (id INT PRIMARY KEY, name VARCHAR(40), note VARCHAR(10))"});
   // Ł and ź have no place in cp1252; ó has.
-  ASSERT_EQ(Stock(*utf8_, "INSERT INTO u8_names VALUES (1, 'Łódź', 'a')"), "");
+  ASSERT_EQ(testsupport::StockClient(*utf8_, "INSERT INTO u8_names VALUES (1, 'Łódź', 'a')"), "");
 
   TNativeDataSet* cursor = connection->CreateTableCursor("u8_names", "", 0, -1);
   auto before = CurrentRow(*cursor);
@@ -137,7 +111,7 @@ TEST_F(Utf8mb4Server, CharactersTheWorkstationCannotShowArriveReplacedAndSurvive
   cursor->PutField(3, after.data(), "b");
   cursor->ModifyRecord(before.data(), after.data());
   EXPECT_EQ(cursor->LastChangeText, "UPDATE `u8_names` SET `note`='b' WHERE `id`=1");
-  EXPECT_EQ(Stock(*utf8_, "SELECT name, note FROM u8_names"), "Łódź\tb\n");
+  EXPECT_EQ(testsupport::StockClient(*utf8_, "SELECT name, note FROM u8_names"), "Łódź\tb\n");
 }
 
 }  // namespace
