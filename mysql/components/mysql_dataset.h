@@ -199,6 +199,8 @@ class TmySQLDataSet : public TDataSet, public TConnectionClient {
   // The expression block of a filter text, raising the compiler's error.
   std::vector<std::uint8_t> CompileFilterText(const std::string& text, TFilterOptions options) const;
   TmySQLFilter* AddExpressionFilter(const std::vector<std::uint8_t>& block);
+  // Compiles text into a new expression filter (none for empty text) in place of the old one.
+  void ReplaceExpressionFilter(const std::string& text, TFilterOptions options);
   TmySQLFilter* AddCallbackFilter();
   // The common body of Locate and Lookup: 0 when a record matched (it is then in the
   // temporary work record).

@@ -119,16 +119,7 @@ void TmySQLDataSet::SetFilterText(const std::string& text) {
   if (!Active()) return TDataSet::SetFilterText(text);
   CheckBrowseMode();
   if (text != Filter()) {
-    std::vector<std::uint8_t> block;
-    if (!text.empty()) block = CompileFilterText(text, FilterOptions());
-    TmySQLFilter* filter = block.empty() ? nullptr : AddExpressionFilter(block);
-    if (Filtered()) {
-      CursorPosChanged();
-      ReleaseLookupCursor();
-      Engine().SetToBegin(cursor_);
-    }
-    if (exprFilter_) Engine().DropFilter(cursor_, exprFilter_);
-    exprFilter_ = filter;
+    ReplaceExpressionFilter(text, FilterOptions());
     TDataSet::SetFilterText(text);
     if (Filtered() && exprFilter_) ActivateFilters();
   }
@@ -139,20 +130,25 @@ void TmySQLDataSet::SetFilterOptionsValue(TFilterOptions options) {
   if (!Active()) return TDataSet::SetFilterOptionsValue(options);
   CheckBrowseMode();
   if (options != FilterOptions()) {
-    std::vector<std::uint8_t> block;
-    if (!Filter().empty()) block = CompileFilterText(Filter(), options);
-    TmySQLFilter* filter = block.empty() ? nullptr : AddExpressionFilter(block);
-    if (Filtered()) {
-      CursorPosChanged();
-      ReleaseLookupCursor();
-      Engine().SetToBegin(cursor_);
-    }
-    if (exprFilter_) Engine().DropFilter(cursor_, exprFilter_);
-    exprFilter_ = filter;
+    ReplaceExpressionFilter(Filter(), options);
     TDataSet::SetFilterOptionsValue(options);
     if (Filtered() && exprFilter_) ActivateFilters();
   }
   if (Filtered()) First();
+}
+
+void TmySQLDataSet::ReplaceExpressionFilter(const std::string& text, TFilterOptions options) {
+  // Compiled first: text the compiler refuses leaves the old filter in place.
+  std::vector<std::uint8_t> block;
+  if (!text.empty()) block = CompileFilterText(text, options);
+  TmySQLFilter* filter = block.empty() ? nullptr : AddExpressionFilter(block);
+  if (Filtered()) {
+    CursorPosChanged();
+    ReleaseLookupCursor();
+    Engine().SetToBegin(cursor_);
+  }
+  if (exprFilter_) Engine().DropFilter(cursor_, exprFilter_);
+  exprFilter_ = filter;
 }
 
 void TmySQLDataSet::SetFilteredValue(bool value) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/data/param_parser.h"
+
 namespace {
 
 enum class TSegmentKind { Code, Quoted, MinusMinus, Sharp, Block, UnclosedBlock };
-
-bool IsQuote(char c) { return c == '\'' || c == '"' || c == '`'; }
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
@@ -14,24 +14,8 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 TSegmentKind NextSegment(std::string_view text, std::size_t pos, std::size_t& end) {
   const char c = text[pos];
   const auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
-  if (IsQuote(c)) {
-    std::size_t i = pos + 1;
-    while (i < text.size()) {
-      const char q = text[i];
-      if (q == '\\' && c != '`') {
-        i += 2;
-        continue;
-      }
-      ++i;
-      if (q == c) {
-        if (at(i) == c) {
-          ++i;
-          continue;
-        }
-        break;
-      }
-    }
-    end = std::min(i, text.size());
+  if (IsSQLQuote(c)) {
+    end = SkipSQLQuoted(text, pos);
     return TSegmentKind::Quoted;
   }
   const bool minusMinus = c == '-' && at(pos + 1) == '-' && at(pos + 2) == ' ';

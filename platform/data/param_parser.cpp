@@ -2,14 +2,25 @@
 
 namespace {
 
-bool IsQuote(char c) { return c == '\'' || c == '"' || c == '`'; }
-
 bool EndsName(char c) {
   return c == '\r' || c == '\n' || c == ' ' || c == ')' || c == ',' || c == ';';
 }
 
-// Position just past the quoted section opening at open (its closing quote, or the end).
-std::size_t SkipQuoted(std::string_view text, std::size_t open) {
+// The name as written after the colon: a leading quote and its closing quote go.
+std::string NameOf(std::string_view written) {
+  if (written.empty() || !IsSQLQuote(written.front())) return std::string(written);
+  const char quote = written.front();
+  std::string_view inner = written.substr(1);
+  const std::size_t close = inner.find(quote);
+  if (close == std::string_view::npos) return std::string(inner);
+  return std::string(inner.substr(0, close)) + std::string(inner.substr(close + 1));
+}
+
+}  // namespace
+
+bool IsSQLQuote(char c) { return c == '\'' || c == '"' || c == '`'; }
+
+std::size_t SkipSQLQuoted(std::string_view text, std::size_t open) {
   const char quote = text[open];
   std::size_t i = open + 1;
   while (i < text.size()) {
@@ -31,26 +42,14 @@ std::size_t SkipQuoted(std::string_view text, std::size_t open) {
   return text.size();
 }
 
-// The name as written after the colon: a leading quote and its closing quote go.
-std::string NameOf(std::string_view written) {
-  if (written.empty() || !IsQuote(written.front())) return std::string(written);
-  const char quote = written.front();
-  std::string_view inner = written.substr(1);
-  const std::size_t close = inner.find(quote);
-  if (close == std::string_view::npos) return std::string(inner);
-  return std::string(inner.substr(0, close)) + std::string(inner.substr(close + 1));
-}
-
-}  // namespace
-
 TParsedSQL ParseSQLParams(std::string_view text) {
   TParsedSQL parsed;
   parsed.Text.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    if (IsQuote(c)) {
-      const std::size_t end = SkipQuoted(text, i);
+    if (IsSQLQuote(c)) {
+      const std::size_t end = SkipSQLQuoted(text, i);
       parsed.Text.append(text.substr(i, end - i));
       i = end;
       continue;
@@ -73,7 +72,7 @@ TParsedSQL ParseSQLParams(std::string_view text) {
     // The name: quotes inside it let it run over delimiters.
     std::size_t end = i + 1;
     while (end < text.size() && !EndsName(text[end])) {
-      end = IsQuote(text[end]) ? SkipQuoted(text, end) : end + 1;
+      end = IsSQLQuote(text[end]) ? SkipSQLQuoted(text, end) : end + 1;
     }
     parsed.ParamNames.push_back(NameOf(text.substr(i + 1, end - i - 1)));
     parsed.Text += '?';

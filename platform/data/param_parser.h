@@ -13,6 +13,14 @@ struct TParsedSQL {
   std::vector<std::string> ParamNames;
 };
 
+// Whether c opens quoted text in a statement: ', " or `.
+bool IsSQLQuote(char c);
+
+// The position just past the quoted text opening at open (its closing quote, or the end of
+// the text): a backslash escapes the next character (except between backquotes) and a
+// doubled quote stands for itself.
+std::size_t SkipSQLQuoted(std::string_view text, std::size_t open);
+
 // Quoted text ('...', "..." or `...`, where a backslash escapes the next character and a
 // doubled quote stands for itself) holds no markers. A marker is ":" followed by a name
 // that runs to the next CR, LF, space, ")", ",", ";" or the end; quotes inside the name
