@@ -33,6 +33,9 @@ bool PrepareBenchTable(const TBenchSettings& settings);
 
 TBenchMeasurement RunWireClient(const TBenchSettings& settings, bool compress);
 TBenchMeasurement RunConnector(const TBenchSettings& settings, bool compress);
+// Opens res_bench as an engine table cursor (its "limit 0" probe, column listing and SELECT),
+// then reads every record into one record buffer; rows and NULLs are counted from the buffer.
+TBenchMeasurement RunCursorWalk(const TBenchSettings& settings);
 
 // Resident-set figures of this process, in KiB.
 long ResidentKiB();

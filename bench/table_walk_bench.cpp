@@ -25,49 +25,6 @@
 
 namespace {
 
-// The walk of cursor_walk_bench: open, then every record read into one record buffer.
-TBenchMeasurement RunCursor(const TBenchSettings& s) {
-  TBenchMeasurement m;
-  TStringList params;
-  params.Add("Host=" + s.host);
-  params.Add("Port=" + std::to_string(s.port));
-  params.Add("UID=" + s.user);
-  params.Add("PWD=" + s.password);
-  params.Add("DatabaseName=" + s.database);
-  TNativeConnect connection(0);
-  try {
-    connection.LoadParams(params);
-    connection.Connect();
-  } catch (const std::exception& e) {
-    std::snprintf(m.error, sizeof m.error, "connect: %s", e.what());
-    return m;
-  }
-  Measure(m, [&] {
-    try {
-      TNativeDataSet* cursor = connection.CreateTableCursor("res_bench", "", 0, -1);
-      std::vector<std::uint8_t> record(static_cast<std::size_t>(cursor->RecordBufferSize()));
-      const int fields = cursor->FieldCount();
-      cursor->SetToBegin();
-      for (;;) {
-        try {
-          cursor->GetNextRecord(0, record.data(), nullptr);
-        } catch (const EmySQLException& e) {
-          if (e.ErrorCode == engAtEndOfTable) break;
-          throw;
-        }
-        ++m.rows;
-        for (int k = 1; k <= fields; ++k)
-          if (NullIndicatorSet(record.data() + cursor->FieldAt(k).Descriptor.NullOffset)) ++m.nulls;
-      }
-      delete cursor;
-      return true;
-    } catch (const std::exception& e) {
-      std::snprintf(m.error, sizeof m.error, "cursor: %s", e.what());
-      return false;
-    }
-  });
-  return m;
-}
 
 // Open the table component, then First to Eof with every field's Text.
 TBenchMeasurement RunTable(const TBenchSettings& s) {
@@ -126,7 +83,7 @@ int main(int argc, char** argv) {
   for (int round = -1; round < s.repeat; ++round) {
     for (int step = 0; step < 2; ++step) {
       const int k = round % 2 == 0 ? step : 1 - step;
-      const TBenchMeasurement m = InChild([&] { return k == 0 ? RunCursor(s) : RunTable(s); });
+      const TBenchMeasurement m = InChild([&] { return k == 0 ? RunCursorWalk(s) : RunTable(s); });
       if (!m.ok) {
         std::fprintf(stderr, "%s: %s\n", names[k], m.error[0] ? m.error : "the measuring process failed");
         return 1;
