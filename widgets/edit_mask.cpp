@@ -24,7 +24,9 @@ bool Fits(TMaskClass cls, char32_t c) {
     case TMaskClass::DigitOrSign: return IsDigit(c) || c == U'+' || c == U'-';
     case TMaskClass::Letter: return IsLetter(c);
     case TMaskClass::LetterOrDigit: return IsLetter(c) || IsDigit(c);
-    case TMaskClass::Any: return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
+    // A space is no character here: in an optional position it blanks it (see Type), as a
+    // stored value shows blank positions as spaces.
+    case TMaskClass::Any: return c > 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
   }
   return false;
 }
@@ -141,21 +143,25 @@ std::u32string TMaskedText::DisplayText() const {
 
 std::u32string TMaskedText::StoredText() const {
   std::vector<char32_t> cells = cells_;
-  // Justify each run of optional positions: blanks first under "!", last otherwise.
+  // Justify each run of optional positions: blanks first under "!", last otherwise. A run takes
+  // positions of one class and case only, so no character lands where it would not be accepted.
   for (std::size_t i = 0; i < cells.size();) {
     if (!IsSlot(i) || mask_.At(i).required) {
       ++i;
       continue;
     }
+    const TMaskPosition& first = mask_.At(i);
     std::size_t end = i;
-    while (end < cells.size() && IsSlot(end) && !mask_.At(end).required) ++end;
+    while (end < cells.size() && IsSlot(end) && !mask_.At(end).required && mask_.At(end).cls == first.cls &&
+           mask_.At(end).charCase == first.charCase)
+      ++end;
     std::u32string filled;
     for (std::size_t k = i; k < end; ++k)
       if (cells[k]) filled.push_back(cells[k]);
     const std::size_t blanks = (end - i) - filled.size();
-    const std::size_t first = mask_.LeadingBlanks() ? i + blanks : i;
+    const std::size_t start = mask_.LeadingBlanks() ? i + blanks : i;
     for (std::size_t k = i; k < end; ++k) cells[k] = 0;
-    for (std::size_t k = 0; k < filled.size(); ++k) cells[first + k] = filled[k];
+    for (std::size_t k = 0; k < filled.size(); ++k) cells[start + k] = filled[k];
     i = end;
   }
   std::u32string out;

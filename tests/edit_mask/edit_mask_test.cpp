@@ -87,7 +87,8 @@ TEST(EditMask, CaseSwitchesAndCharacterClasses) {
       {U"LLL", U"a1b", U"ab_"},
       {U"AAA", U"a1-b", U"a1b"},
       {U"###", U"+-5x", U"+-5"},
-      {U"CCC", U"-/ ", U"-/ "},          // a space is a character where any character goes
+      {U"CCC", U"-/ ", U"-/_"},          // a space only blanks an optional position
+      {U"ccc", U"- /", U"-_/"},
       {U"c_c", U"xy", U"x y"},           // "_" is a literal space, skipped
       {U"0\\00", U"12", U"102"},       // an escaped mask character is a literal
       {U"99;1;*", U"", U"**"},           // the blank character comes from the third field
