@@ -115,13 +115,13 @@ bool MatchesFileFilter(const QString& fileName, const TFileFilter& filter) {
   return false;
 }
 
-QString ErrorReportText(const QString& message) {
+QString ErrorBoxText(const QString& message) {
   if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
   return message;
 }
 
-void ShowErrorReport(const QString& message) {
-  MessageBoxes().Show(ErrorReportText(message), ApplicationTitle(), TMsgIcon::Error, TMsgButtons::Ok);
+void ShowErrorBox(const QString& message) {
+  MessageBoxes().Show(ErrorBoxText(message), ApplicationTitle(), TMsgIcon::Error, TMsgButtons::Ok);
 }
 
 void ReportCurrentException() noexcept {
@@ -131,9 +131,9 @@ void ReportCurrentException() noexcept {
     } catch (const EAbort&) {
       // an abort unwinds quietly
     } catch (const std::exception& e) {
-      ShowErrorReport(AnsiToQString(e.what()));
+      ShowErrorBox(AnsiToQString(e.what()));
     } catch (...) {
-      ShowErrorReport(QStringLiteral("Erro desconhecido"));
+      ShowErrorBox(QStringLiteral("Erro desconhecido"));
     }
   } catch (...) {
     // The report itself failed (no memory, no display): nothing better is left than to go on.

@@ -56,9 +56,9 @@ bool MatchesFileFilter(const QString& fileName, const TFileFilter& filter);
 
 // The text of the standard error report: the message with a full stop added when its last
 // character sorts after "." (so "." "!" "?" and ")" endings stay as they are).
-QString ErrorReportText(const QString& message);
+QString ErrorBoxText(const QString& message);
 // The standard error report: application title as caption, error icon, OK.
-void ShowErrorReport(const QString& message);
+void ShowErrorBox(const QString& message);
 // Reports the exception being handled (call inside a catch block): an EAbort silently, anything
 // else through the standard error report. Messages are Windows-1252 text.
 void ReportCurrentException() noexcept;

@@ -12,6 +12,7 @@ std::string EngineResultText(TEngineResult code) {
   switch (code) {
     case engAtBeginOfTable: return "At beginning of table.";
     case engAtEndOfTable: return "At end of table.";
+    case engRecordChangedOrDeleted: return "Record was changed or deleted by another user.";
     case engNoCurrentRecord: return "No current record.";
     case engRecordNotFound: return "Could not find record.";
     case engEndOfBlob: return "End of BLOB.";

@@ -15,6 +15,9 @@ inline constexpr TEngineResult engOK = 0;
 inline constexpr TEngineResult engNativeError = 1001;
 inline constexpr TEngineResult engAtBeginOfTable = 8705;
 inline constexpr TEngineResult engAtEndOfTable = 8706;
+// An UPDATE or DELETE of the current row found no row on the server: it was deleted, or
+// its key changed, by another session since it was read.
+inline constexpr TEngineResult engRecordChangedOrDeleted = 8708;
 inline constexpr TEngineResult engNoCurrentRecord = 8709;
 inline constexpr TEngineResult engRecordNotFound = 8710;
 inline constexpr TEngineResult engEndOfBlob = 8711;

@@ -263,7 +263,19 @@ class TNativeDataSet : public TOpenCursor, public TMonitoredDataSet {
   bool FieldAllowed(const TmySQLField& field);
   // Number of the first primary, else first unique index; 0 when none.
   int KeyIndexNumber();
-  std::vector<int> KeyFieldNumbers();
+  // The key index that identifies record's row: KeyIndexNumber(), or 0 when one of its key
+  // columns is null in the record (unless it is the auto-increment column and insertId is set).
+  int IdentifyingKeyIndex(std::uint8_t* record, std::uint64_t insertId = 0);
+  // The key index's columns; with 0, every comparable field.
+  std::vector<int> KeyFieldNumbers(int keyIndexNumber);
+  // Whether every column of the result comes from its table under one name.
+  bool SingleSourceAlias() const;
+  // 10763 for a statement cursor whose rows join a table with itself.
+  void CheckSingleSourceAlias() const;
+  // The rows the last UPDATE matched; nothing when the server did not say.
+  std::optional<std::int64_t> RowsMatchedByUpdate() const;
+  // Re-runs the query after a change; a failure leaves the cursor closed and unpositioned.
+  bool RequeryAfterChange();
   // Sends an INSERT, UPDATE or DELETE; RowsAffected on success; a failure raises.
   void SendChange(const std::string& text, bool traceToMonitor);
   void RequeryKeepingStatementFlag();

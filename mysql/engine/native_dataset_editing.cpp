@@ -1,6 +1,7 @@
 // Writing changes back: INSERT, UPDATE and DELETE generated from record buffers, finding
 // the changed row again after the re-query, and whether a cursor can be written at all.
 #include <algorithm>
+#include <charconv>
 
 #include "mysql/engine/engine_errors.h"
 #include "mysql/engine/native_connect.h"
@@ -77,9 +78,26 @@ int TNativeDataSet::KeyIndexNumber() {
   return 0;
 }
 
-std::vector<int> TNativeDataSet::KeyFieldNumbers() {
+int TNativeDataSet::IdentifyingKeyIndex(std::uint8_t* record, std::uint64_t insertId) {
+  const int number = KeyIndexNumber();
+  const TmySQLIndex* index = Indexes.Index(number);
+  if (!index) return 0;
+  // A unique index admits any number of NULLs: a key with a null column names no single
+  // row, so such a record is identified like one of a table without a key.
+  const TIndexDescriptor& d = index->Descriptor;
+  for (const int fieldNumber : KeyFieldNumberList(d, d.FldsInKey)) {
+    TmySQLField& field = FieldAt(fieldNumber);
+    field.Attach(record);
+    if (!FieldIsNull(field)) continue;
+    if (field.FieldSubType() == fldstAUTOINC && insertId != 0) continue;
+    return 0;
+  }
+  return number;
+}
+
+std::vector<int> TNativeDataSet::KeyFieldNumbers(int keyIndexNumber) {
   std::vector<int> numbers;
-  if (const TmySQLIndex* index = Indexes.Index(KeyIndexNumber())) {
+  if (const TmySQLIndex* index = Indexes.Index(keyIndexNumber)) {
     const TIndexDescriptor& d = index->Descriptor;
     numbers = KeyFieldNumberList(d, d.FldsInKey);
     return numbers;
@@ -93,9 +111,10 @@ std::vector<int> TNativeDataSet::KeyFieldNumbers() {
 
 std::string TNativeDataSet::WhereConditions(std::uint8_t* record) {
   if (!record) throw EmySQLException(engInvalidParameter);
-  const bool byKey = KeyIndexNumber() != 0;
+  const int keyIndex = IdentifyingKeyIndex(record);
+  const bool byKey = keyIndex != 0;
   std::string conditions;
-  for (const int number : KeyFieldNumbers()) {
+  for (const int number : KeyFieldNumbers(keyIndex)) {
     TmySQLField& field = FieldAt(number);
     field.Attach(record);
     if (!FieldAllowed(field)) continue;
@@ -142,6 +161,60 @@ void TNativeDataSet::RequeryKeepingStatementFlag() {
   RowsAffected = rowsAffected;
 }
 
+bool TNativeDataSet::RequeryAfterChange() {
+  const std::int32_t rowsAffected = RowsAffected;
+  const TFlagRestore keep(IsStatement);
+  try {
+    RequeryKeepingStatementFlag();
+    return true;
+  } catch (const std::exception&) {
+    // The change is done; a cursor that could not read its rows again holds none rather
+    // than the rows from before the change.
+    Close();
+    RowsAffected = rowsAffected;
+    PositionState = psUnpositioned;
+    return false;
+  }
+}
+
+std::optional<std::int64_t> TNativeDataSet::RowsMatchedByUpdate() const {
+  TMysqlClient& client = *Connection->Client;
+  if ((client.ClientFlags() & CLIENT_FOUND_ROWS) != 0) return client.AffectedRows();
+  // Without found rows the server counts changed rows only; its info text tells how many
+  // rows the condition matched.
+  static constexpr std::string_view kMatched = "Rows matched:";
+  const std::string& info = client.Info();
+  const std::size_t at = info.find(kMatched);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t pos = at + kMatched.size();
+  while (pos < info.size() && info[pos] == ' ') ++pos;
+  std::int64_t matched = 0;
+  const char* first = info.data() + pos;
+  const char* last = info.data() + info.size();
+  const auto [end, error] = std::from_chars(first, last, matched);
+  if (error != std::errc() || end == first) return std::nullopt;
+  return matched;
+}
+
+void TNativeDataSet::CheckSingleSourceAlias() const {
+  // Two names for one table would let an edit of one row's columns land on another row.
+  if (TableName.empty() && Result && !SingleSourceAlias()) throw EmySQLException(engTableReadOnly);
+}
+
+bool TNativeDataSet::SingleSourceAlias() const {
+  std::vector<std::pair<std::string, std::string>> seen;  // physical table, name in the result
+  for (int k = 0; k < Result->FieldCount(); ++k) {
+    const TMysqlField& column = *Result->FieldAt(k);
+    if (column.table.empty()) continue;
+    const std::string physical = column.physicalTable.value_or(column.table);
+    for (const auto& [table, alias] : seen) {
+      if (SameText(table, physical) && alias != column.table) return false;
+    }
+    seen.emplace_back(physical, column.table);
+  }
+  return true;
+}
+
 // --- Changes ---
 
 void TNativeDataSet::InsertRecord(int /*lock*/, std::uint8_t* record) {
@@ -149,7 +222,6 @@ void TNativeDataSet::InsertRecord(int /*lock*/, std::uint8_t* record) {
   if (!record) throw EmySQLException(engInvalidParameter);
   if (OpenMode == omReadOnly) throw EmySQLException(engTableReadOnly);
   try {
-    const int keyIndex = KeyIndexNumber();
     std::string columns, values;
     for (int k = 1; k <= FieldCount(); ++k) {
       TmySQLField& field = *Fields.Field(k);
@@ -172,11 +244,12 @@ void TNativeDataSet::InsertRecord(int /*lock*/, std::uint8_t* record) {
     LastInsertId = static_cast<std::uint64_t>(Connection->Client->InsertId());
     PositionState = psAfterChange;
 
-    if (!NoRefresh) {
+    if (!NoRefresh && RequeryAfterChange()) {
+      PositionState = psOnRow;
       try {
-        RequeryKeepingStatementFlag();
-        PositionState = psOnRow;
-        if (!RelocateRecord(keyIndex, record, LastInsertId)) SetToRecordNumber(Result ? Result->RowCount() : 0);
+        if (!RelocateRecord(IdentifyingKeyIndex(record, LastInsertId), record, LastInsertId)) {
+          SetToRecordNumber(Result ? Result->RowCount() : 0);
+        }
       } catch (const std::exception&) {
         // The row is written; only the cursor's position is lost.
       }
@@ -193,7 +266,7 @@ void TNativeDataSet::ModifyRecord(std::uint8_t* oldRecord, std::uint8_t* newReco
   if (!oldRecord || !newRecord) throw EmySQLException(engInvalidParameter);
   if (OpenMode == omReadOnly) throw EmySQLException(engTableReadOnly);
   try {
-    const int keyIndex = KeyIndexNumber();
+    CheckSingleSourceAlias();
     std::string assignments;
     for (int k = 1; k <= FieldCount(); ++k) {
       TmySQLField& field = *Fields.Field(k);
@@ -213,14 +286,15 @@ void TNativeDataSet::ModifyRecord(std::uint8_t* oldRecord, std::uint8_t* newReco
 
     const std::string conditions = WhereConditions(oldRecord);
     if (!assignments.empty() && !conditions.empty()) {
-      // Without a unique key, identical rows must not all change with the one edited.
-      const std::string limit = keyIndex == 0 ? " LIMIT 1" : "";
+      // Without a key that names one row, identical rows must not all change with the one edited.
+      const std::string limit = IdentifyingKeyIndex(oldRecord) == 0 ? " LIMIT 1" : "";
       SendChange("UPDATE " + TargetTable() + " SET " + assignments + " WHERE " + conditions + limit, true);
+      // A row deleted, or its key changed, elsewhere meanwhile: the edit would vanish unseen.
+      if (RowsMatchedByUpdate() == 0) throw EmySQLException(engRecordChangedOrDeleted);
     }
-    if (RowsAffected > 0 && !NoRefresh) {
+    if (RowsAffected > 0 && !NoRefresh && RequeryAfterChange()) {
       try {
-        RequeryKeepingStatementFlag();
-        if (!RelocateRecord(keyIndex, newRecord, 0)) SetToRecordNumber(LastRowIndex + 1);
+        if (!RelocateRecord(IdentifyingKeyIndex(newRecord), newRecord, 0)) SetToRecordNumber(LastRowIndex + 1);
       } catch (const std::exception&) {
         // The row is written; only the cursor's position is lost.
       }
@@ -236,22 +310,26 @@ void TNativeDataSet::DeleteRecord(std::uint8_t* record) {
   if (!record) throw EmySQLException(engInvalidParameter);
   if (OpenMode == omReadOnly) throw EmySQLException(engTableReadOnly);
   try {
-    const int keyIndex = KeyIndexNumber();
+    CheckSingleSourceAlias();
     const std::string conditions = WhereConditions(record);
     if (!conditions.empty()) {
-      const std::string limit = keyIndex == 0 ? " LIMIT 1" : "";
+      const std::string limit = IdentifyingKeyIndex(record) == 0 ? " LIMIT 1" : "";
       SendChange("DELETE FROM " + TargetTable() + " WHERE " + conditions + limit, false);
+      // Nothing deleted: the row went, or its key changed, elsewhere meanwhile.
+      if (RowsAffected == 0) throw EmySQLException(engRecordChangedOrDeleted);
       PositionState = psAfterChange;
     }
     if (!NoRefresh) {
       std::int64_t index = Result ? Result->RecNo() : -1;
-      RequeryKeepingStatementFlag();
-      const std::int64_t rows = Result ? Result->RowCount() : 0;
-      if (index >= rows) index = rows - 1;
-      PositionState = psOnRow;
-      try {
-        SetToRecordNumber(index + 1);
-      } catch (const EmySQLException&) {
+      // The row is gone whatever the re-query says.
+      if (RequeryAfterChange()) {
+        const std::int64_t rows = Result ? Result->RowCount() : 0;
+        if (index >= rows) index = rows - 1;
+        PositionState = psOnRow;
+        try {
+          SetToRecordNumber(index + 1);
+        } catch (const EmySQLException&) {
+        }
       }
     }
   } catch (...) {
@@ -314,7 +392,8 @@ bool TNativeDataSet::IsUpdatable() {
     if (source.empty() || (k > 0 && !SameText(source, table))) return false;
     table = source;
   }
-  return KeyIndexNumber() != 0;
+  // A self-join names one table twice; its rows are not rows of the table.
+  return SingleSourceAlias() && KeyIndexNumber() != 0;
 }
 
 void TNativeDataSet::SubstituteParams(const TSQLParams& params, std::string_view text) {

@@ -1,5 +1,7 @@
 #include "mysql/engine/sql_scanner.h"
 
+#include <algorithm>
+
 #include "platform/text_case.h"
 
 namespace {
@@ -230,15 +232,31 @@ TSQLTokenKind NextSQLToken(std::string_view sql, std::size_t& position, std::str
   return Scanner(sql, position).Scan(token, previous, true);
 }
 
+// Parentheses opened minus closed in the blanks and separators before the next token,
+// where the scanner skips them.
+int ParenthesesBefore(std::string_view sql, std::size_t pos) {
+  int delta = 0;
+  for (; IsDelimiter(At(sql, pos)); ++pos) {
+    if (sql[pos] == '(') ++delta;
+    if (sql[pos] == ')') --delta;
+  }
+  return delta;
+}
+
 std::string TableNameFromSQL(std::string_view sql, int serverVersion) {
   std::size_t pos = 0;
   std::string token;
   TSQLTokenKind clause = TSQLTokenKind::None;
+  // The FROM of a subquery in the column list names another table than the statement's.
+  int depth = 0;
   for (;;) {
+    depth = std::max(0, depth + ParenthesesBefore(sql, pos));
     const TSQLTokenKind kind = NextSQLToken(sql, pos, token, clause);
+    // A function's argument list is skipped up to its closing parenthesis, which stays.
+    if (kind == TSQLTokenKind::Function && At(sql, pos) == ')') ++pos;
     if (IsClause(kind)) clause = kind;
     if (clause == TSQLTokenKind::Show || kind == TSQLTokenKind::End) return {};
-    if (clause == TSQLTokenKind::From) break;
+    if (kind == TSQLTokenKind::From && depth == 0) break;
   }
   for (;;) {
     const TSQLTokenKind kind = NextSQLToken(sql, pos, token, clause);

@@ -164,7 +164,7 @@ TEST_F(RoundTrip, NewAutoIncrementRowIsFoundThroughItsInsertIdInAnotherOrder) {
   EXPECT_EQ(ReadBack(*srv_, "select id from edt7_auto where name = 'b'"), (std::vector<std::string>{"4"}));
 }
 
-TEST_F(RoundTrip, ChangesToRowsThatHaveGoneRaiseNothingAndKeepThePosition) {
+TEST_F(RoundTrip, ChangesToRowsThatHaveGoneRaiseAndKeepThePosition) {
   RunSql(*connection_, {"DROP TABLE IF EXISTS edt7_gone", "CREATE TABLE edt7_gone (id INT PRIMARY KEY, v INT)",
                         "INSERT INTO edt7_gone VALUES (1,10),(2,20),(3,30)"});
   TNativeDataSet* cursor = connection_->CreateTableCursor("edt7_gone", "", 0, -1);
@@ -177,12 +177,12 @@ TEST_F(RoundTrip, ChangesToRowsThatHaveGoneRaiseNothingAndKeepThePosition) {
   auto after = before;
   const std::int32_t v = 99;
   cursor->PutField(2, after.data(), &v);
-  EXPECT_EQ(EngineCode([&] { cursor->ModifyRecord(before.data(), after.data()); }), 0);
+  EXPECT_EQ(EngineCode([&] { cursor->ModifyRecord(before.data(), after.data()); }), engRecordChangedOrDeleted);
   EXPECT_EQ(cursor->LastChangeText, "UPDATE `edt7_gone` SET `v`=99 WHERE `id`=2");
   EXPECT_EQ(cursor->RowsAffected, 0);
   EXPECT_EQ(cursor->Result->RecNo(), 1);
   EXPECT_EQ(cursor->GetRecordCount(), 3);  // no re-query: the old rows stay
-  EXPECT_EQ(EngineCode([&] { cursor->DeleteRecord(before.data()); }), 0);
+  EXPECT_EQ(EngineCode([&] { cursor->DeleteRecord(before.data()); }), engRecordChangedOrDeleted);
   EXPECT_EQ(cursor->RowsAffected, 0);
   EXPECT_EQ(ReadBack(*srv_, "select * from edt7_gone order by id"), (std::vector<std::string>{"1|10", "3|30"}));
 

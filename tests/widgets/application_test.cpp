@@ -41,8 +41,8 @@ TEST(ErrorReport, FullStopAddedOnlyAfterACharacterThatSortsAfterIt) {
       {"trailing space ", "trailing space "},
       {"", ""},
   };
-  for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorReportText(message), shown) << message;
-  EXPECT_EQ(ErrorReportText(QString::fromUtf8("Conexão recusada")), QString::fromUtf8("Conexão recusada."));
+  for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorBoxText(message), shown) << message;
+  EXPECT_EQ(ErrorBoxText(QString::fromUtf8("Conexão recusada")), QString::fromUtf8("Conexão recusada."));
 }
 
 TEST_F(ApplicationTest, ExceptionsGoToTheStandardReportAndAnAbortGoesNowhere) {
