@@ -100,7 +100,10 @@ void TEdit::SetCharCase(TEditCharCase charCase) {
 }
 
 void TEdit::SetMaxLength(int length) {
-  maxLength_ = length > 0 ? length : 0;
+  length = length > 0 ? length : 0;
+  // Qt sets the text again on every change of the limit, losing cursor and selection.
+  if (length == maxLength_) return;
+  maxLength_ = length;
   if (!masked_) setMaxLength(maxLength_ ? maxLength_ : 32767);
 }
 

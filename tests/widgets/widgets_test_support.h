@@ -2,6 +2,8 @@
 // message-box service that records what it was asked to show.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +18,12 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 // The application object of the test program, made on first use and kept to the end.
 TApplication& TestApplication();
+
+// A fixture whose members may be widgets: the application exists before they are made.
+class TQtTest : public testing::Test {
+ protected:
+  TQtTest() { TestApplication(); }
+};
 
 struct TShownMessage {
   QString text, caption;
