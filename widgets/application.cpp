@@ -1,6 +1,7 @@
 #include "widgets/application.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 
@@ -21,9 +22,22 @@ namespace {
 TApplication* gInstance = nullptr;
 }  // namespace
 
+namespace {
+
+// Debian's fonts-wine puts its Tahoma (metrically compatible with the one the windows were laid
+// out in) beside Wine, out of fontconfig's sight; the program takes it from there.
+void RegisterTahoma() {
+  if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive)) return;
+  for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+    if (QFile::exists(QString::fromLatin1(file))) QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+}
+
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   gInstance = this;
   InitToolkitResources();
+  RegisterTahoma();
   SetProcessMessagesHook(&TApplication::ProcessMessages);
   setFont(WindowFont());
 }
@@ -74,7 +88,7 @@ QString ApplicationTitle() {
 
 QFont WindowFont(int pixelSize, bool bold) {
   QFont font;
-  static const bool hasTahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
+  const bool hasTahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
   const QString fallback = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   font.setFamilies(hasTahoma ? QStringList{QStringLiteral("Tahoma"), fallback} : QStringList{fallback});
   font.setStyleHint(QFont::SansSerif);

@@ -67,6 +67,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QAbstractScrollArea(parent), link_(std::make
   titleFont_ = WindowFont();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
+  viewport()->setAutoFillBackground(false);  // the paint covers the whole viewport itself
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) { ScrollAction(action); });
@@ -290,46 +291,56 @@ void TDBGrid::paintEvent(QPaintEvent*) {
     p.drawLine(left + w, 0, left + w, titleHeight_ - 1);
   }
 
-  // Records, read from the dataset's buffers row by row.
+  // Records, read from the dataset's buffers. Column by column, so each column sets its clip
+  // once and every cell is drawn at its baseline (text is clipped at the column's edge, as a
+  // grid does, not elided: laying text out for eliding costs more than the rest of the paint).
   p.setFont(font());
   const QFontMetrics fm(font());
   const int rows = link_->RecordCount();
   const int current = CurrentRow();
   TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;
+  const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+  const QColor textColor = pal.color(QPalette::Text);
+  const QColor selectedText = pal.color(group, QPalette::HighlightedText);
+  if (current >= 0 && current < rows)
+    p.fillRect(QRect(kIndicatorWidth + 1, titleHeight_ + current * rowHeight_, width, rowHeight_),
+               pal.color(group, QPalette::Highlight));
+  const int baseline = (rowHeight_ - 1 - fm.height()) / 2 + fm.ascent();
   {
     TActiveRecordGuard guard(*link_);
-    for (int r = 0; r < rows; ++r) {
-      link_->SetActiveRecord(r);
-      const int top = titleHeight_ + r * rowHeight_;
-      const bool selected = r == current;
-      if (selected) {
-        p.fillRect(QRect(kIndicatorWidth + 1, top, width, rowHeight_),
-                   pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
-      }
-      for (int c = 0; c < ColumnCount(); ++c) {
-        const int left = ColumnLeft(c);
-        const int w = shown_[static_cast<std::size_t>(c)].width;
-        if (left > width || left + w < 0) continue;
-        TField* field = shown_[static_cast<std::size_t>(c)].field;
+    for (int c = 0; c < ColumnCount(); ++c) {
+      const int left = ColumnLeft(c);
+      const int w = shown_[static_cast<std::size_t>(c)].width;
+      if (left > width || left + w < 0) continue;
+      TField* field = shown_[static_cast<std::size_t>(c)].field;
+      if (!field) continue;
+      const bool right = IsNumeric(field->DataType());
+      p.setClipRect(QRect(left + 2, titleHeight_, w - 4, rows * rowHeight_));
+      for (int r = 0; r < rows; ++r) {
+        link_->SetActiveRecord(r);
         QString text;
-        if (field) {
-          try {
-            text = AnsiToQString(field->DisplayText());
-          } catch (...) {
-            text.clear();
-          }
+        try {
+          text = AnsiToQString(field->DisplayText());
+        } catch (...) {
+          continue;  // a value that cannot be shown leaves its cell empty
         }
-        const QRect cell(left + 2, top, w - 4, rowHeight_ - 1);
-        p.setPen(selected ? pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText)
-                          : pal.color(QPalette::Text));
-        const Qt::Alignment align = field && IsNumeric(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft;
-        p.drawText(cell, Qt::AlignVCenter | align, fm.elidedText(text, Qt::ElideRight, cell.width()));
-        p.setPen(lines);
-        p.drawLine(left + w, top, left + w, top + rowHeight_ - 1);
+        if (text.isEmpty()) continue;
+        p.setPen(r == current ? selectedText : textColor);
+        const int x = right ? left + w - 2 - fm.horizontalAdvance(text) : left + 2;
+        p.drawText(QPoint(x, titleHeight_ + r * rowHeight_ + baseline), text);
       }
-      p.setPen(lines);
-      p.drawLine(0, top + rowHeight_ - 1, width, top + rowHeight_ - 1);
     }
+    p.setClipping(false);
+  }
+  // Column and row lines.
+  p.setPen(lines);
+  for (int c = 0; c < ColumnCount(); ++c) {
+    const int x = ColumnLeft(c) + shown_[static_cast<std::size_t>(c)].width;
+    if (x >= 0 && x <= width) p.drawLine(x, titleHeight_, x, titleHeight_ + rows * rowHeight_ - 1);
+  }
+  for (int r = 0; r < rows; ++r) {
+    const int y = titleHeight_ + r * rowHeight_ + rowHeight_ - 1;
+    p.drawLine(0, y, width, y);
   }
 
   // Row indicator: a triangle on the current record, "I" while it is edited, "*" on a new one.

@@ -331,6 +331,10 @@ void TEdit::focusInEvent(QFocusEvent* event) {
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
+  // Leaving the box means the focus moved on inside its window. Another window taking over (a
+  // message box, another program, the window closing) leaves the box where it was; otherwise the
+  // error box of a refused value would itself trigger the check again.
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
   CallEventHandler([this] { Leaving(); });
   if (OnExit) CallEventHandler(OnExit);
 }

@@ -53,7 +53,7 @@ class TEdit : public QLineEdit {
   // Handlers, each run through CallEventHandler so what they throw reaches the error report.
   std::function<void()> OnChange;             // every change of the text, by the user or the program
   std::function<void()> OnEnter;              // the box got the focus
-  std::function<void()> OnExit;               // the box lost the focus
+  std::function<void()> OnExit;               // the focus moved to another control of the window
   // Key codes are the workstation's virtual-key codes (27 Esc, 13 Enter, 46 Delete, "A" for A ...);
   // setting the key to 0 swallows it.
   std::function<void(int& key)> OnKeyDown;

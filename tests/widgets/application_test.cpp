@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QFontDatabase>
+#include <QFile>
 #include <QFontInfo>
 #include <QHelpEvent>
 #include <QPushButton>
@@ -125,7 +126,8 @@ TEST_F(ApplicationTest, WindowsAskForTahomaAndGetASansFontEitherWay) {
   EXPECT_TRUE(font.bold());
   const QFontInfo info(font);
   EXPECT_FALSE(info.family().isEmpty());
-  if (QFontDatabase::families().contains("Tahoma")) {
+  // With fonts-wine installed (scripts/install-deps) the application object finds its Tahoma.
+  if (QFontDatabase::families().contains("Tahoma") || QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
     EXPECT_EQ(info.family(), "Tahoma");
   }
 }

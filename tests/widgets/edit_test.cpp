@@ -252,6 +252,26 @@ TEST_F(EditTest, HandlersRunAndWhatTheyThrowReachesTheErrorReport) {
   EXPECT_EQ(boxes.shown[0].buttons, TMsgButtons::Ok);
 }
 
+TEST_F(EditTest, ExitRunsWhenTheFocusMovesInsideTheWindowOnly) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* first = new TEdit;
+  auto* second = new TEdit;
+  layout->addWidget(first);
+  layout->addWidget(second);
+  int exits = 0;
+  first->OnExit = [&] { ++exits; };
+  ShowActive(window);
+  first->setFocus();
+  QWidget other;  // a message box or another program taking over
+  ShowActive(other);
+  EXPECT_EQ(exits, 0);
+  ShowActive(window);
+  QTRY_VERIFY(first->hasFocus());
+  second->setFocus();
+  QTRY_COMPARE(exits, 1);
+}
+
 TEST_F(EditTest, BackgroundColourAndHintStayWithoutATooltip) {
   TEdit edit;
   edit.SetColor(QColor(255, 255, 0));
