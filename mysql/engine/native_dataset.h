@@ -26,6 +26,7 @@
 #include "mysql/engine/param_substitution.h"
 #include "mysql/engine/record_filter.h"
 #include "mysql/monitor/monitored_objects.h"
+#include "platform/message_pump.h"
 #include "platform/string_list.h"
 
 class TNativeConnect;
@@ -231,7 +232,8 @@ class TNativeDataSet : public TOpenCursor, public TMonitoredDataSet {
   // The text of the last execution.
   std::string ExecutedText;
   // Lets the host process pending window messages during long walks (the filtered count).
-  std::function<void()> ProcessMessages;
+  // By default the host's own hook, so a windowed program repaints during long counts.
+  std::function<void()> ProcessMessages = ProcessPendingMessages;
 
  protected:
   // Primitive moves over the stored result; each fills CurrentRecord when set.

@@ -8,6 +8,7 @@
 
 #include "mysql/client/charsets.h"
 #include "mysql/engine/text_translation.h"
+#include "platform/message_pump.h"
 #include "tests/engine_cursor/cursor_support.h"
 #include "tests/engine_filters/filter_test_support.h"
 
@@ -137,6 +138,25 @@ TEST_F(CursorFilterExpressions, CompareNodesFollowTheProcessConnectionCharset) {
   SetConnectionCharacterSet(CharsetIdFromName("utf8mb4_general_ci"));
   EXPECT_EQ(PassingIds(), (std::vector<std::int32_t>{3}));
   SetConnectionCharacterSet(saved);
+}
+
+int messagePumps = 0;
+
+TEST_F(CursorFilterExpressions, AFilteredCountLetsTheHostProcessMessagesEvery16Rows) {
+  RunSql(*connection_, {"DELETE FROM flt7_rows"});
+  std::string values;
+  for (int id = 1; id <= 40; ++id) values += (id > 1 ? "," : "") + ("(" + std::to_string(id) + ",'x',1,'1')");
+  RunSql(*connection_, {"INSERT INTO flt7_rows VALUES " + values});
+  cursor_->Requery();
+  TBlockBuilder b;
+  const auto block = b.Build(b.Binary(Op::Equal, b.Field(3), b.Int32(1)));
+  cursor_->ActivateFilter(cursor_->AddFilter(nullptr, nullptr, block.data()));
+  messagePumps = 0;
+  SetProcessMessagesHook([] { ++messagePumps; });
+  const std::int64_t count = cursor_->GetRecordCount();
+  SetProcessMessagesHook(nullptr);
+  EXPECT_EQ(count, 40);
+  EXPECT_EQ(messagePumps, 2);
 }
 
 }  // namespace
