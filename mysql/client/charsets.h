@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "mysql/client/codepage_tables.h"
+#include "platform/codepage_tables.h"
 
 // The table of an id (only its low 7 bits count), or nullptr when the id names none.
 const CodePageMap* CodePageTable(int id);

@@ -5,7 +5,7 @@
 
 #include "mysql/client/codepage_text.h"
 #include "mysql/client/oem_to_ansi.h"
-#include "mysql/client/codepage_tables.h"
+#include "platform/codepage_tables.h"
 
 namespace {
 

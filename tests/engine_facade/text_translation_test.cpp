@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "mysql/client/codepage_tables.h"
+#include "platform/codepage_tables.h"
 #include "mysql/engine/text_translation.h"
 
 namespace {
