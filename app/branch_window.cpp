@@ -265,6 +265,9 @@ void TfrmPrincipal::FormCreate() {
     conexao_.BranchWindowLookup();
     edtPesquisaChange();
     tblEmpresa.Open();
+    // The boxes take their masks from the fields, which get them as the table opens.
+    dsEmpresa.SetEnabled(false);
+    dsEmpresa.SetEnabled(true);
     HabilitaCampos(false);
     ShowCurrentLogo();
   });
