@@ -7,11 +7,13 @@
 #include <QImage>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "app/branch_statements.h"
 #include "app/branch_window.h"
+#include "app/login_window.h"
 #include "app_windows_test_support.h"
 
 namespace {
@@ -470,6 +472,38 @@ TEST_F(LogoTest, MissingPhotoFolderIsReportedWithItsCauseAndChangesNothing) {
   EXPECT_TRUE(boxes.shown[0].text.contains("nao-existe")) << boxes.shown[0].text.toStdString();
   EXPECT_EQ(w.tblEmpresa.FieldByName("logotipo").AsString(), "");
   EXPECT_TRUE(w.Image1->Picture().isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// Not a check: with APP_WINDOWS_SCREENSHOTS set to a folder, the two windows are drawn with a
+// few branches and saved there as PNG pictures (the README's).
+TEST_F(BranchWindowTest, Screenshots) {
+  const char* folder = std::getenv("APP_WINDOWS_SCREENSHOTS");
+  if (!folder) GTEST_SKIP() << "APP_WINDOWS_SCREENSHOTS not set";
+  db_->ExecuteSQL(
+      "INSERT INTO cadempresa (razaosocial, fantasia, cnpj, ie, endereco, numero, bairro, cidade, uf, cep,"
+      " telefone, email, apelido) VALUES "
+      "('COMERCIAL LUMEIRA LTDA', 'LUMEIRA CENTRO', '11.222.333/0001-81', '06.123456-7', 'RUA BARAO DO RIO BRANCO',"
+      " '1200', 'CENTRO', 'FORTALEZA', 'CE', '60.025-061', '(85)3226-1000', 'centro@lumeira.com.br', 'CENTRO'),"
+      "('COMERCIAL LUMEIRA LTDA', 'LUMEIRA ALDEOTA', '11.222.333/0002-62', '06.123457-5', 'AV. SANTOS DUMONT',"
+      " '2500', 'ALDEOTA', 'FORTALEZA', 'CE', '60.150-161', '(85)3244-2000', 'aldeota@lumeira.com.br', 'ALDEOTA'),"
+      "('COMERCIAL LUMEIRA LTDA', 'LUMEIRA SOBRAL', '11.222.333/0003-43', '06.123458-3', 'RUA CEL. JOSE SABOIA',"
+      " '88', 'CENTRO', 'SOBRAL', 'CE', '62.010-830', '(88)3611-3000', 'sobral@lumeira.com.br', 'SOBRAL')");
+  {
+    TfrmLogin login(*conexao_);
+    ShowActive(login);
+    QTest::keyClicks(login.ValorNome, "admin");
+    QTest::keyClicks(login.ValorSenha, "4682");
+    ASSERT_TRUE(login.grab().save(QString::fromLocal8Bit(folder) + "/login.png"));
+  }
+  TfrmPrincipal& w = Open();
+  ASSERT_TRUE(w.grab().save(QString::fromLocal8Bit(folder) + "/filiais-detalhes.png"));
+  w.pgcPaginas->SetActivePageIndex(1);
+  QApplication::processEvents();
+  ASSERT_TRUE(w.grab().save(QString::fromLocal8Bit(folder) + "/filiais-listagem.png"));
 }
 
 }  // namespace
