@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
+
 #include "app/branch_window.h"
 #include "app/login_window.h"
 #include "app_windows_test_support.h"
@@ -138,6 +140,32 @@ TEST_F(LoginWindowTest, SuccessOpensTheRealBranchWindowModallyThenClosesTheLogin
   EXPECT_EQ(frmPrincipal, nullptr);
   EXPECT_FALSE(login_->isVisible());
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The entry's order: the login window is up before the connection module connects; a refused
+// connection is reported with the application's title and the login window stays usable.
+TEST_F(LoginWindowTest, FailedConnectIsReportedAndTheLoginWindowStaysUsable) {
+  {
+    std::ofstream hostFile(scratch_ + "/sys.txt");
+    hostFile << "127.0.0.1\n";
+  }
+  conexao_->mySQLDatabase1.SetPort(1);  // nothing listens there
+  TRecordingMessageBoxes boxes;
+  conexao_->AfterConstruction();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Lumeira Sistemas - Cadastro de Filiais");
+  EXPECT_EQ(boxes.shown[0].icon, TMsgIcon::Error);
+  EXPECT_EQ(boxes.shown[0].buttons, TMsgButtons::Ok);
+  EXPECT_FALSE(conexao_->mySQLDatabase1.Connected());
+  EXPECT_TRUE(login_->isVisible());
+  QTest::keyClicks(login_->ValorNome, "admin");
+  EXPECT_EQ(login_->ValorNome->Text(), "ADMIN");
+  QTest::keyClick(login_->ValorNome, Qt::Key_Escape);
+  EXPECT_EQ(terminated_, 1);
 }
 
 }  // namespace
