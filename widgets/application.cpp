@@ -49,10 +49,8 @@ TApplication::~TApplication() {
 
 TApplication* TApplication::Instance() { return gInstance; }
 
-void TApplication::SetTitle(const QString& title) {
-  title_ = title;
-  setApplicationDisplayName(title);
-}
+// Kept apart from Qt's display name, which some platforms append to every window caption.
+void TApplication::SetTitle(const QString& title) { title_ = title; }
 
 void TApplication::Terminate() {
   terminated_ = true;

@@ -174,8 +174,9 @@ void TDBGrid::UpdateScrollBars() {
   if (!ds || ds->IsEmpty()) {
     bar->setRange(0, 0);
   } else {
-    const int count = ds->RecordCount();
-    const int recNo = ds->RecNo();
+    // Under a filter the count walks every row, too slow to ask at every move.
+    const int count = ds->Filtered() ? -1 : ds->RecordCount();
+    const int recNo = count > 0 ? ds->RecNo() : -1;
     if (count > 0 && recNo > 0) {
       bar->setRange(0, count - 1);
       bar->setPageStep(VisibleRowCount());

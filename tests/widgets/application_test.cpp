@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QFontDatabase>
 #include <QFile>
 #include <QFontInfo>
@@ -161,6 +166,52 @@ TEST_F(ApplicationTest, FileDialogServiceIsReplaceable) {
   EXPECT_EQ(picker.asked, "Bitmaps (*.bmp)|*.bmp");
   SetFileDialogs(nullptr);
   EXPECT_NE(&FileDialogs(), static_cast<TFileDialogs*>(&picker));
+}
+
+}  // namespace
+
+namespace {
+
+// The Qt dialog itself: the filter lists upper-case extensions too, the preview shows the
+// picture under the cursor, and closing it without a choice answers false.
+TEST_F(ApplicationTest, PictureDialogListsUpperCaseExtensionsAndPreviews) {
+  QTemporaryDir dir;
+  QImage picture(30, 20, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(dir.filePath("LOGO.BMP"), "BMP"));
+  ASSERT_TRUE(picture.save(dir.filePath("outra.bmp"), "BMP"));
+  QFile text(dir.filePath("notas.txt"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.close();
+
+  QStringList listed;
+  bool previewed = false;
+  int tries = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+    if (!dialog) return;
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    const QModelIndex root = model ? model->index(dir.path()) : QModelIndex();
+    // The model lists the folder in the background; give it a moment (100 polls at most).
+    if (model && model->rowCount(root) < 2 && ++tries < 100) return;
+    poll.stop();
+    for (int i = 0; model && i < model->rowCount(root); ++i) listed << model->index(i, 0, root).data().toString();
+    dialog->selectFile(dir.filePath("LOGO.BMP"));
+    emit dialog->currentChanged(dir.filePath("LOGO.BMP"));
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->size() == QSize(160, 160) && !label->pixmap().isNull()) previewed = true;
+    QMetaObject::invokeMethod(dialog, "reject", Qt::DirectConnection);  // closed without a choice
+  });
+  poll.start(50);
+  TOpenDialogRequest request{"Bitmaps (*.bmp)|*.bmp", "", dir.path(), ""};
+  EXPECT_FALSE(FileDialogs().OpenPicture(request));
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{"LOGO.BMP", "outra.bmp"}));
+  EXPECT_TRUE(previewed);
+  EXPECT_EQ(request.fileName, "");
 }
 
 }  // namespace

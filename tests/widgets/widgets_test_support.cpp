@@ -23,3 +23,10 @@ void ShowActive(QWidget& window) {
   QApplication::setActiveWindow(&window);
   (void)QTest::qWaitForWindowActive(&window);
 }
+
+// Under the address sanitizer's leak check: Qt, GLib and fontconfig keep caches for the life of
+// the process and leave them to the system at exit; those are not the toolkit's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libQt6Core.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\n"
+         "leak:libglib-2.0.so\nleak:libfreetype.so\n";
+}
