@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 #include <filesystem>
 #include <system_error>
 
 #include "app/branch_statements.h"
 #include "app/conexao.h"
+#include "app/login_window.h"
 #include "app/error_report.h"
 #include "mysql/engine/native_connect.h"
 #include "platform/db_errors.h"
@@ -372,6 +374,11 @@ void TfrmPrincipal::btnExcluirClick() {
 
 void TfrmPrincipal::btnSairClick() {
   if (Terminate) Terminate();
+}
+
+void TfrmPrincipal::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) CenterOnDesktop(*this);
+  QDialog::showEvent(event);
 }
 
 void TfrmPrincipal::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -104,7 +105,16 @@ TfrmLogin::TfrmLogin(TConexao& conexao, QWidget* parent) : QWidget(parent, Qt::F
   OpenBranchWindow = [](TfrmLogin& owner) { owner.RunBranchWindow(); };
 }
 
+void CenterOnDesktop(QWidget& window) {
+  if (QScreen* screen = window.screen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+}
+
 void TfrmLogin::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) CenterOnDesktop(*this);
   QWidget::showEvent(event);
   ValorNome->setFocus(Qt::OtherFocusReason);
 }

@@ -46,5 +46,8 @@ class TfrmLogin : public QWidget {
   TConexao& conexao_;
 };
 
+// Moves a window to the middle of the desktop it is on.
+void CenterOnDesktop(QWidget& window);
+
 // The login window's background: a gradient with a soft emblem, drawn by the program.
 QPixmap LoginBackground(int width, int height);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 
 #include <fstream>
@@ -166,6 +167,18 @@ TEST_F(LoginWindowTest, FailedConnectIsReportedAndTheLoginWindowStaysUsable) {
   EXPECT_EQ(login_->ValorNome->Text(), "ADMIN");
   QTest::keyClick(login_->ValorNome, Qt::Key_Escape);
   EXPECT_EQ(terminated_, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoginWindowTest, BothWindowsAreCentredOnTheDesktop) {
+  const QPoint middle = login_->screen()->availableGeometry().center();
+  EXPECT_LE((login_->frameGeometry().center() - middle).manhattanLength(), 2);
+  TfrmPrincipal branch(*conexao_, login_.get());
+  ShowActive(branch);
+  EXPECT_LE((branch.frameGeometry().center() - middle).manhattanLength(), 2);
 }
 
 }  // namespace
