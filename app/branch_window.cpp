@@ -109,6 +109,10 @@ TfrmPrincipal::TfrmPrincipal(TConexao& conexao, QWidget* owner) : QDialog(owner)
   dsEmpresa.SetDataSet(&tblEmpresa);
   qryLista.Name = "qryLista";
   qryLista.SetDatabase(&conexao_.mySQLDatabase1);
+  // The statement is built with the search text in it: nothing of it is a comment or a
+  // parameter, whatever the component's lexer, which knows only backslash escapes, takes for one.
+  qryLista.SetProcessComments(0);
+  qryLista.ParamCheck = false;
   qryLista.SQL().Add("select * from cadempresa");
   qryLista.AfterOpen = [](TDataSet& list) {
     const std::pair<const char*, const char*> labels[] = {

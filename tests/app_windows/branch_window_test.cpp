@@ -354,12 +354,36 @@ TEST_F(BranchWindowTest, SearchTreatsQuotesAndBackslashesAsCharactersAndKeepsWil
       {2, "'; drop table cadempresa; -- ", {}},
       {2, "\\'; delete from cadempresa; /*", {}},
       {2, "\"", {}},
+      {2, ":apelido", {}},
+      {2, "o'h%a", {1}},
+      {2, "o'h%:x", {}},
+      {2, "? #", {}},
   };
   for (const SearchCase& c : cases) {
     // The radio button clicked, then the text typed key by key.
     QTest::mouseClick(w.rgFIltro->Button(c.item), Qt::LeftButton);
     Type(w.edtPesquisa, QString::fromLatin1(c.typed));
     EXPECT_EQ(ListCodes(), c.codes) << c.item << " " << c.typed;
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
+  EXPECT_EQ(Count("cadempresa"), 4);
+
+  // A server that takes backslashes as plain characters: quotes are doubled instead.
+  conexao_->mySQLDatabase1.ExecuteSQL("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+  const SearchCase plain[] = {
+      {2, "o'h", {1}},
+      {0, "\\", {1}},
+      {0, "a\\b", {1}},
+      {2, "\\'; delete from cadempresa; -- ", {}},
+      {0, "a_b", {1, 2, 4}},
+      {2, "\\' or 1=1 or '", {}},
+      {2, "\\'; delete from cadempresa; /*", {}},
+      {2, "o'h%:x -- ", {}},
+  };
+  for (const SearchCase& c : plain) {
+    QTest::mouseClick(w.rgFIltro->Button(c.item), Qt::LeftButton);
+    Type(w.edtPesquisa, QString::fromLatin1(c.typed));
+    EXPECT_EQ(ListCodes(), c.codes) << "plain backslashes: " << c.item << " " << c.typed;
   }
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
   EXPECT_EQ(Count("cadempresa"), 4);
