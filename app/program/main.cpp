@@ -1,12 +1,7 @@
 // The program's entry: application title, the login window first, then the connection
 // module, then the event loop.
-#include <QString>
-
 #include <memory>
 
-#include "app/branch_window.h"
-#include "app/conexao.h"
-#include "app/error_report.h"
 #include "app/login_window.h"
 #include "app/program_setup.h"
 #include "widgets/application.h"
@@ -16,6 +11,7 @@ int main(int argc, char** argv) {
   InstallProgramServices();
   auto frmLogin = std::make_unique<TfrmLogin>(ProgramConexao());
   frmLogin->show();
+  // The login window is on screen while the module looks for its server and connects.
   CreateProgramConexao();
   return application.Run();
 }
