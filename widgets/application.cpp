@@ -79,7 +79,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   }
 }
 
-QString ApplicationTitle() {
+QString ApplicationCaption() {
   if (gInstance && !gInstance->Title().isEmpty()) return gInstance->Title();
   return QCoreApplication::applicationName();
 }

@@ -39,7 +39,7 @@ class TApplication : public QApplication {
 
 // The caption of the standard error report: the application's title, or the program's name
 // when no application object exists (tests that make a bare QApplication).
-QString ApplicationTitle();
+QString ApplicationCaption();
 
 // The windows' font: Tahoma at the given pixel height, the default sans font when Tahoma is missing.
 QFont WindowFont(int pixelSize = 11, bool bold = false);

@@ -121,7 +121,7 @@ QString ErrorBoxText(const QString& message) {
 }
 
 void ShowErrorBox(const QString& message) {
-  MessageBoxes().Show(ErrorBoxText(message), ApplicationTitle(), TMsgIcon::Error, TMsgButtons::Ok);
+  MessageBoxes().Show(ErrorBoxText(message), ApplicationCaption(), TMsgIcon::Error, TMsgButtons::Ok);
 }
 
 void ReportCurrentException() noexcept {
