@@ -37,12 +37,22 @@ int TMysqlNet::NetConnect(TVioKind kind, const std::string& host, const std::str
   if (vio_.kind() != vioClosed) return 0;
   int rc = vio_.VioConnect(kind, host, pipeName, port, timeout, allowTcp);
   if (rc != 0) return rc;
+  return StartSession() ? 0 : vioConnectFailed;
+}
+
+void TMysqlNet::NetOpenOnBytes(std::string bytes) {
+  NetClose();
+  vio_.OpenOnBytes(std::move(bytes));
+  StartSession();
+}
+
+bool TMysqlNet::StartSession() {
   std::free(buffer_);
   buffer_ = static_cast<unsigned char*>(std::malloc(kInitialBufferSize));
   if (!buffer_) {
     vio_.VioClose();
     vio_.SetError(CR_OUT_OF_MEMORY, ClientErrorText(CR_OUT_OF_MEMORY));
-    return vioConnectFailed;
+    return false;
   }
   bufferSize_ = kInitialBufferSize;
   writePos_ = readPos_ = buffer_;
@@ -54,7 +64,7 @@ int TMysqlNet::NetConnect(TVioKind kind, const std::string& host, const std::str
   protocolVersion_ = 10;
   state_ = 0;
   savedByte_ = 0;
-  return 0;
+  return true;
 }
 
 int TMysqlNet::NetClose() {

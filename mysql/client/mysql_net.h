@@ -22,6 +22,8 @@ class TMysqlNet {
   int NetConnect(TVioKind kind, const std::string& host, const std::string& pipeName, int port, int timeout,
                  bool allowTcp);
   int NetClose();
+  // Opens the packet layer on server bytes held in memory (TMysqlVio::OpenOnBytes).
+  void NetOpenOnBytes(std::string bytes);
   // Queues one packet; nothing is sent until Flush. 0 on success.
   int WritePacket(const void* data, std::size_t length);
   // Sends a command packet (command byte + argument) and flushes. 0 on success.
@@ -64,6 +66,8 @@ class TMysqlNet {
   bool ReadExactly(unsigned char* into, std::size_t n, int& retries);
   bool GrowBuffer(std::size_t size);
   long ReadCompressedPacket();
+  // The buffer and the framing state of a newly opened stream; false without memory.
+  bool StartSession();
 
   TMysqlVio vio_;
   bool compress_ = false;

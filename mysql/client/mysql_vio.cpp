@@ -167,6 +167,12 @@ int TMysqlVio::VioConnect(TVioKind kind, const std::string& host, const std::str
 }
 
 long TMysqlVio::ReadSocket(void* buffer, std::size_t size) {
+  if (kind_ == vioMemory) {
+    const std::size_t n = std::min(size, memoryBytes_.size() - memoryPosition_);
+    std::memcpy(buffer, memoryBytes_.data() + memoryPosition_, n);
+    memoryPosition_ += n;
+    return static_cast<long>(n);
+  }
   if (kind_ == vioSsl) {
     SigpipeGuard guard;
     int n = SSL_read(ssl_, buffer, static_cast<int>(size));
@@ -200,6 +206,7 @@ long TMysqlVio::VioRead(void* buffer, std::size_t size) {
 
 long TMysqlVio::VioWrite(const void* data, std::size_t size) {
   if (kind_ == vioClosed || kind_ == vioNamedPipe) return -1;
+  if (kind_ == vioMemory) return static_cast<long>(size);
   if (kind_ == vioSsl) {
     SigpipeGuard guard;
     return SSL_write(ssl_, data, static_cast<int>(size));
@@ -232,6 +239,8 @@ int TMysqlVio::VioClose(TVioClose how) {
   kind_ = vioClosed;
   modeFlags_ = 0;
   readAheadStart_ = readAheadEnd_ = 0;
+  memoryBytes_.clear();
+  memoryPosition_ = 0;
   return status;
 }
 
@@ -257,6 +266,15 @@ void TMysqlVio::DrainPeer() {
   }
 }
 
+void TMysqlVio::OpenOnBytes(std::string bytes) {
+  if (kind_ != vioClosed) VioClose();
+  memoryBytes_ = std::move(bytes);
+  memoryPosition_ = 0;
+  kind_ = vioMemory;
+  errorMessage_.clear();
+  errorNumber_ = 0;
+}
+
 int TMysqlVio::SetBlocking(bool blocking) {
   if (kind_ == vioClosed) return -1;
   if (kind_ == vioNamedPipe) return 0;
@@ -280,7 +298,7 @@ int TMysqlVio::SetKeepAlive(bool on) {
 }
 
 bool TMysqlVio::PollRead(int seconds) {
-  if (kind_ == vioNamedPipe) return true;
+  if (kind_ == vioNamedPipe || kind_ == vioMemory) return true;
   if (kind_ == vioClosed) return false;
   if (readAheadStart_ != readAheadEnd_) return true;
   pollfd waitFor{socket_.Get(), POLLIN, 0};

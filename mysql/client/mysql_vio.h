@@ -12,7 +12,8 @@
 
 typedef struct ssl_st SSL;
 
-enum TVioKind : std::uint8_t { vioClosed = 0, vioTcpIp = 1, vioNamedPipe = 3, vioSsl = 4 };
+// vioMemory reads bytes held in memory instead of a socket (OpenOnBytes).
+enum TVioKind : std::uint8_t { vioClosed = 0, vioTcpIp = 1, vioNamedPipe = 3, vioSsl = 4, vioMemory = 5 };
 
 // VioConnect results.
 enum : int {
@@ -47,6 +48,10 @@ class TMysqlVio {
   // Draining is bounded in bytes and time: a peer that keeps sending cannot
   // hold the close up.
   int VioClose(TVioClose how = TVioClose::Drain);
+  // Opens the stream on bytes already in memory: reads take them in order and
+  // then see the end of the stream; writes are accepted and dropped. Lets the
+  // packet layer be driven by recorded or generated server bytes (fuzz targets).
+  void OpenOnBytes(std::string bytes);
 
   int SetBlocking(bool blocking);
   int SetNoDelay();
@@ -101,6 +106,9 @@ class TMysqlVio {
   static constexpr std::size_t kReadAheadSize = 16384;
   std::unique_ptr<unsigned char[]> readAhead_;
   std::size_t readAheadStart_ = 0, readAheadEnd_ = 0;
+
+  std::string memoryBytes_;
+  std::size_t memoryPosition_ = 0;
 };
 
 // True when the TLS library can be used. OpenSSL is linked, so this only

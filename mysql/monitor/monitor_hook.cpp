@@ -15,8 +15,10 @@ constinit std::atomic<bool> gFinalizing{false};
 std::mutex gHookCreation;
 
 // In a forked child, the parent's hook: kept (never freed, its thread is not
-// there) so that it stays reachable rather than silently abandoned.
-TMySQLMonitorHook* gParentHookInChild = nullptr;
+// there) so that it stays reachable rather than silently abandoned. Atomic, as a
+// plain pointer that is never read lets the compiler drop the store, and the hook
+// with it (the leak checker then reports it).
+constinit std::atomic<TMySQLMonitorHook*> gParentHookInChild{nullptr};
 
 struct TMonitorShutdownAtExit {
   ~TMonitorShutdownAtExit() { ShutdownMonitorHook(); }
@@ -162,7 +164,7 @@ TMySQLMonitorHook* MonitorHook() {
   std::lock_guard lock(gHookCreation);
   // A forked child has no writer thread; it leaves the parent's hook alone (never
   // joining a thread that is not there) and makes its own on first use.
-  static const int forkHandler = pthread_atfork(nullptr, nullptr, [] { gParentHookInChild = gHook.exchange(nullptr); });
+  static const int forkHandler = pthread_atfork(nullptr, nullptr, [] { gParentHookInChild.store(gHook.exchange(nullptr)); });
   (void)forkHandler;
   hook = gHook.load(std::memory_order_acquire);
   if (!hook && !gFinalizing.load()) {

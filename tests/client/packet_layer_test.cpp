@@ -135,6 +135,25 @@ TEST(PacketLayer, OversizeWritesAreRefusedWith1153) {
   EXPECT_NE(net.WriteCommand(3, huge.data(), huge.size()), 0);
 }
 
+// The fuzz targets drive the layer this way: the same framing from bytes in memory,
+// ending cleanly where the bytes end.
+TEST(PacketLayer, ReadsServerBytesHeldInMemory) {
+  const std::string packet = Frame(0, std::string(100, 'm'));
+  TMysqlNet net;
+  net.NetOpenOnBytes(CompressedFrame(0, packet.substr(0, 30), false) + CompressedFrame(1, packet.substr(30), true) +
+                     CompressedFrame(2, Frame(1, "tail"), false));
+  net.SetCompress(true);
+  long n = net.ReadPacket();
+  ASSERT_EQ(n, 100);
+  EXPECT_EQ(Payload(net, n), std::string(100, 'm'));
+  n = net.ReadPacket();
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(Payload(net, n), "tail");
+  EXPECT_EQ(net.WriteCommand(3, "x", 1), 0) << "writes are accepted and dropped";
+  EXPECT_EQ(net.SafeRead(0), -1);
+  EXPECT_EQ(net.ErrorNumber(), CR_SERVER_LOST);
+}
+
 TEST(PacketLayer, CorruptCompressedBodyIsALostConnection) {
   FakeServer server;
   std::string frame = CompressedFrame(0, Frame(0, std::string(100, 'k')), true);
