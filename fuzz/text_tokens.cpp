@@ -49,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   try {
-    volatile std::size_t n = SubstituteParams(text, Params()).size();
-    (void)n;
+    // Both ways a server may read quotes: backslash escapes, or doubled quotes only.
+    for (const TEscapeMode mode : {TEscapeMode::Backslashes, TEscapeMode::QuotesDoubled}) {
+      volatile std::size_t n = SubstituteParams(text, Params(), mode).size();
+      (void)n;
+    }
   } catch (const EConvertError&) {
     // A value the literal writer refuses is a clean error.
   }

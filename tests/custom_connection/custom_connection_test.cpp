@@ -42,6 +42,8 @@ class RecordingConnection : public TCustomConnection {
   bool open_ = false;
 };
 
+// Declared before the connections they register with, so that a connection going out of
+// scope still finds them alive for its Destroying notice.
 class RecordingClient : public TConnectionClient {
  public:
   RecordingClient(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
@@ -59,8 +61,8 @@ class RecordingClient : public TConnectionClient {
 
 TEST(CustomConnection, ConnectAndDisconnectRunEventsHooksAndNoticesInOrder) {
   Log log;
-  RecordingConnection connection(log);
   RecordingClient first(log, "a"), second(log, "b");
+  RecordingConnection connection(log);
   connection.RegisterClient(&first);
   connection.RegisterClient(&second);
 
@@ -77,8 +79,8 @@ TEST(CustomConnection, ConnectAndDisconnectRunEventsHooksAndNoticesInOrder) {
 
 TEST(CustomConnection, AFailingHookEndsTheFlowAndAQuietFailureStillRunsAfterConnect) {
   Log log;
-  RecordingConnection connection(log);
   RecordingClient client(log, "a");
+  RecordingConnection connection(log);
   connection.RegisterClient(&client);
 
   connection.failConnect = true;
@@ -113,8 +115,8 @@ TEST(CustomConnection, AStoredConnectedTrueWaitsForLoaded) {
 
 TEST(CustomConnection, ClientsAreKeptOnceInOrderAndMayLeaveDuringANotice) {
   Log log;
-  RecordingConnection connection(log);
   RecordingClient a(log, "a"), b(log, "b"), c(log, "c");
+  RecordingConnection connection(log);
   connection.RegisterClient(&a);
   connection.RegisterClient(&b);
   connection.RegisterClient(&a);
@@ -188,8 +190,8 @@ namespace {
 
 TEST(CustomConnection, ADisconnectAskedForInsideTheDisconnectFlowIsIgnored) {
   Log log;
-  RecordingConnection connection(log);
   RecordingClient client(log, "a");
+  RecordingConnection connection(log);
   client.onNotice = [&](TCustomConnection& sender, TConnectionNotice notice) {
     if (notice == TConnectionNotice::Disconnecting) sender.Close();
   };

@@ -215,7 +215,9 @@ TEST_F(SearchTest, LocateOnTextHonoursCaseAndPartialKeys) {
     SCOPED_TRACE(c.value);
     const bool found = t->Locate("name", TVariant(c.value), c.options);
     EXPECT_EQ(found, c.expectedId != nullptr);
-    if (found && c.expectedId) EXPECT_EQ(t->FieldByName("id").AsString(), c.expectedId);
+    if (found && c.expectedId) {
+      EXPECT_EQ(t->FieldByName("id").AsString(), c.expectedId);
+    }
   }
 }
 

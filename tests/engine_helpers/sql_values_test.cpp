@@ -136,7 +136,9 @@ TEST(TryParseSQLTimeOfDay, ReadsTimesOfDayAndRefusesIntervals) {
     SCOPED_TRACE(c.text);
     TDateTime value = -1;
     EXPECT_EQ(TryParseSQLTimeOfDay(c.text, value), c.ok);
-    if (c.ok) EXPECT_DOUBLE_EQ(value, EncodeTime(c.hour, c.minute, c.second, 0));
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(value, EncodeTime(c.hour, c.minute, c.second, 0));
+    }
   }
 }
 
