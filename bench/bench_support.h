@@ -52,6 +52,21 @@ bool ReadBenchOptions(int argc, char** argv, Settings& s, Other other) {
   return true;
 }
 
+// ReadBenchOptions for a benchmark whose only options of its own are --rows and --repeat,
+// held in the settings' `rows` and `repeat`; the values are taken as given.
+template <typename Settings>
+bool ReadRowsRepeatOptions(int argc, char** argv, Settings& s) {
+  return ReadBenchOptions(argc, argv, s, [&s](const std::string& option, const std::string& value) {
+    if (option == "--rows")
+      s.rows = std::atoi(value.c_str());
+    else if (option == "--repeat")
+      s.repeat = std::atoi(value.c_str());
+    else
+      return false;
+    return true;
+  });
+}
+
 // Runs `run` in a child process and hands its result back through a pipe, so
 // that process-wide state (peak memory, the monitor hook) starts afresh each
 // time. A child that fails yields a default-constructed result.

@@ -77,13 +77,7 @@ struct TCase {
 
 int main(int argc, char** argv) {
   TSettings s;
-  if (!ReadBenchOptions(argc, argv, s, [&](const std::string& option, const std::string& value) {
-        if (option == "--rows") s.rows = std::atoi(value.c_str());
-        else if (option == "--repeat") s.repeat = std::atoi(value.c_str());
-        else return false;
-        return true;
-      }))
-    return 2;
+  if (!ReadRowsRepeatOptions(argc, argv, s)) return 2;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   char name[] = "branch_search_bench";

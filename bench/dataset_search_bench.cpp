@@ -56,13 +56,8 @@ long long Walk(TDataSet& ds) {
 
 int main(int argc, char** argv) {
   TSettings s;
-  if (!ReadBenchOptions(argc, argv, s, [&](const std::string& option, const std::string& value) {
-        if (option == "--rows") s.rows = std::atoi(value.c_str());
-        else if (option == "--repeat") s.repeat = std::max(1, std::atoi(value.c_str()));
-        else return false;
-        return true;
-      }))
-    return 2;
+  if (!ReadRowsRepeatOptions(argc, argv, s)) return 2;
+  s.repeat = std::max(1, s.repeat);  // the medians need a run
 
   TmySQLDatabase db;
   db.SetHost(s.host);

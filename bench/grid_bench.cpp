@@ -152,13 +152,7 @@ TResult RunGrid(const TSettings& s) {
 
 int main(int argc, char** argv) {
   TSettings s;
-  if (!ReadBenchOptions(argc, argv, s, [&](const std::string& option, const std::string& value) {
-        if (option == "--rows") s.rows = std::atoi(value.c_str());
-        else if (option == "--repeat") s.repeat = std::atoi(value.c_str());
-        else return false;
-        return true;
-      }))
-    return 2;
+  if (!ReadRowsRepeatOptions(argc, argv, s)) return 2;
   try {
     Prepare(s);
   } catch (const std::exception& e) {

@@ -3,8 +3,13 @@
 // the C connector are kept in separate files because their headers clash.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "bench_support.h"
 
 struct TBenchSettings {
   std::string host = "127.0.0.1", user = "root", password, database = "test";
@@ -56,4 +61,50 @@ void Measure(TBenchMeasurement& m, Run run) {
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   m.cpuSeconds = ProcessCpuSeconds() - cpu0;
   m.peakKiB = PeakResidentKiB() - baseline;
+}
+
+// The figures of two walks of the same rows measured side by side.
+struct TBenchPair {
+  std::vector<double> seconds[2], cpu[2];
+  long peakKiB[2] = {0, 0};
+  long long rows[2] = {0, 0}, nulls[2] = {0, 0};
+};
+
+// Measures run(0) and run(1) the settings' number of times, each run in a process of its
+// own. A first round warms the server; its figures are dropped. Rounds alternate who goes
+// first. False (after a message) when a run fails or the two walks disagree.
+template <typename Run>
+bool MeasurePair(const TBenchSettings& s, const char* const names[2], Run run, TBenchPair& pair) {
+  for (int round = -1; round < s.repeat; ++round) {
+    for (int step = 0; step < 2; ++step) {
+      const int k = round % 2 == 0 ? step : 1 - step;
+      const TBenchMeasurement m = InChild([&] { return run(k); });
+      if (!m.ok) {
+        std::fprintf(stderr, "%s: %s\n", names[k], m.error[0] ? m.error : "the measuring process failed");
+        return false;
+      }
+      if (round < 0) continue;
+      pair.seconds[k].push_back(m.seconds);
+      pair.cpu[k].push_back(m.cpuSeconds);
+      pair.peakKiB[k] = std::max(pair.peakKiB[k], m.peakKiB);
+      pair.rows[k] = m.rows;
+      pair.nulls[k] = m.nulls;
+    }
+  }
+  if (pair.rows[0] != pair.rows[1] || pair.nulls[0] != pair.nulls[1]) {
+    std::fprintf(stderr, "the two walks disagree: %lld/%lld rows, %lld/%lld nulls\n", pair.rows[0], pair.rows[1],
+                 pair.nulls[0], pair.nulls[1]);
+    return false;
+  }
+  return true;
+}
+
+// The table of median and best figures, one line a walk, names in a column `width` wide.
+inline void PrintPairTable(const TBenchPair& p, const char* const names[2], int width) {
+  std::printf("%-*s %9s %9s %9s %9s %9s %9s\n", width, "", "wall ms", "best", "cpu ms", "best", "peak MiB", "nulls");
+  for (int k = 0; k < 2; ++k) {
+    std::printf("%-*s %9.1f %9.1f %9.1f %9.1f %9.1f %9lld\n", width, names[k], Median(p.seconds[k]) * 1000,
+                Best(p.seconds[k]) * 1000, Median(p.cpu[k]) * 1000, Best(p.cpu[k]) * 1000, p.peakKiB[k] / 1024.0,
+                p.nulls[k]);
+  }
 }

@@ -76,42 +76,15 @@ int main(int argc, char** argv) {
   if (!PrepareBenchTable(s)) return 1;
 
   const char* names[] = {"cursor walk", "table walk"};
-  std::vector<double> seconds[2], cpu[2];
-  long peakKiB[2] = {0, 0};
-  long long rows[2] = {0, 0}, nulls[2] = {0, 0};
-  // A first round warms the server; its figures are dropped. Rounds alternate who goes first.
-  for (int round = -1; round < s.repeat; ++round) {
-    for (int step = 0; step < 2; ++step) {
-      const int k = round % 2 == 0 ? step : 1 - step;
-      const TBenchMeasurement m = InChild([&] { return k == 0 ? RunCursorWalk(s) : RunTable(s); });
-      if (!m.ok) {
-        std::fprintf(stderr, "%s: %s\n", names[k], m.error[0] ? m.error : "the measuring process failed");
-        return 1;
-      }
-      if (round < 0) continue;
-      seconds[k].push_back(m.seconds);
-      cpu[k].push_back(m.cpuSeconds);
-      peakKiB[k] = std::max(peakKiB[k], m.peakKiB);
-      rows[k] = m.rows;
-      nulls[k] = m.nulls;
-    }
-  }
-  if (rows[0] != rows[1] || nulls[0] != nulls[1]) {
-    std::fprintf(stderr, "the two walks disagree: %lld/%lld rows, %lld/%lld nulls\n", rows[0], rows[1], nulls[0],
-                 nulls[1]);
-    return 1;
-  }
+  TBenchPair p;
+  if (!MeasurePair(s, names, [&](int k) { return k == 0 ? RunCursorWalk(s) : RunTable(s); }, p)) return 1;
 
   std::printf("walk %ld rows (10 columns, some NULL), plain connection, %d runs each: median and best\n\n", s.rows,
               s.repeat);
-  std::printf("%-12s %9s %9s %9s %9s %9s %9s\n", "", "wall ms", "best", "cpu ms", "best", "peak MiB", "nulls");
-  for (int k = 0; k < 2; ++k) {
-    std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %9.1f %9lld\n", names[k], Median(seconds[k]) * 1000,
-                Best(seconds[k]) * 1000, Median(cpu[k]) * 1000, Best(cpu[k]) * 1000, peakKiB[k] / 1024.0, nulls[k]);
-  }
+  PrintPairTable(p, names, 12);
   std::printf("\ntable / cursor: wall time %.2f (best %.2f), cpu time %.2f (best %.2f), peak memory %.2f\n",
-              Median(seconds[1]) / Median(seconds[0]), Best(seconds[1]) / Best(seconds[0]),
-              Median(cpu[1]) / Median(cpu[0]), Best(cpu[1]) / Best(cpu[0]),
-              static_cast<double>(peakKiB[1]) / static_cast<double>(std::max(peakKiB[0], 1L)));
+              Median(p.seconds[1]) / Median(p.seconds[0]), Best(p.seconds[1]) / Best(p.seconds[0]),
+              Median(p.cpu[1]) / Median(p.cpu[0]), Best(p.cpu[1]) / Best(p.cpu[0]),
+              static_cast<double>(p.peakKiB[1]) / static_cast<double>(std::max(p.peakKiB[0], 1L)));
   return 0;
 }

@@ -2,11 +2,6 @@
 // and 9.x ask for it), switches to plugins this client does not know, packets out of
 // place, and certificates that must be refused before anything is sent.
 #include <gtest/gtest.h>
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
-#include <openssl/sha.h>
 #include <openssl/ssl.h>
 
 #include <cstdlib>
@@ -17,6 +12,7 @@
 #include "mysql/client/handshake.h"
 #include "mysql/client/mysql_client.h"
 #include "plugin_greeting.h"
+#include "sha2_auth_helpers.h"
 
 using testsupport::FakeServer;
 using namespace authtest;
@@ -26,42 +22,7 @@ namespace {
 const std::string kNonce = "0123456789ABCDEFGHIJ";
 const std::string kPassword = "sha2pass";
 
-// XOR(SHA256(p), SHA256(SHA256(SHA256(p)) + nonce)), computed here with OpenSSL's one-shot calls.
-std::string ExpectedScramble() {
-  unsigned char s1[32], s2[32], mix[32];
-  SHA256(reinterpret_cast<const unsigned char*>(kPassword.data()), kPassword.size(), s1);
-  SHA256(s1, 32, s2);
-  std::string buffer(reinterpret_cast<char*>(s2), 32);
-  buffer += kNonce;
-  SHA256(reinterpret_cast<const unsigned char*>(buffer.data()), buffer.size(), mix);
-  std::string out(32, '\0');
-  for (int i = 0; i < 32; ++i) out[i] = static_cast<char>(s1[i] ^ mix[i]);
-  return out;
-}
-
-struct Rsa {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{EVP_RSA_gen(2048), EVP_PKEY_free};
-  std::string PublicPem() const {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
-    PEM_write_bio_PUBKEY(bio.get(), key.get());
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(bio.get(), &data);
-    return std::string(data, static_cast<std::size_t>(n));
-  }
-  std::string Decrypt(const std::string& cipher) const {
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
-                                                                    EVP_PKEY_CTX_free);
-    EVP_PKEY_decrypt_init(ctx.get());
-    EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING);
-    std::size_t n = 512;
-    std::string out(n, '\0');
-    if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n,
-                         reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size()) != 1)
-      return "<cannot decrypt>";
-    out.resize(n);
-    return out;
-  }
-};
+std::string ExpectedScramble() { return IndependentSha2Scramble(kNonce, kPassword); }
 
 std::string PasswordXorNonce() {
   std::string text = kPassword + '\0';
@@ -117,7 +78,7 @@ TEST(CachingSha2Server, FullAuthenticationOverTlsSendsThePassword) {
 }
 
 TEST(CachingSha2Server, FullAuthenticationWithoutTlsUsesTheServersRsaKey) {
-  const Rsa rsa;
+  const RsaKeyPair rsa;
   FakeServer server;
   server.SendPacket(0, PluginGreeting("caching_sha2_password", kNonce))
       .ReadPacket()
@@ -138,7 +99,7 @@ TEST(CachingSha2Server, FullAuthenticationWithoutTlsUsesTheServersRsaKey) {
 }
 
 TEST(CachingSha2Server, PublicKeyFileSparesTheRequest) {
-  const Rsa rsa;
+  const RsaKeyPair rsa;
   const std::string file = testing::TempDir() + "server_public_key.pem";
   {
     std::unique_ptr<FILE, decltype(&fclose)> out(fopen(file.c_str(), "w"), fclose);

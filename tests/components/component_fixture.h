@@ -11,6 +11,7 @@
 #include "mysql/components/mysql_database.h"
 #include "mysql/components/mysql_dataset.h"
 #include "mysql/components/mysql_table.h"
+#include "database_connection.h"
 #include "test_server.h"
 
 // A dataset over one SELECT statement, as the query component will open it.
@@ -40,17 +41,7 @@ class ComponentTest : public ::testing::Test {
     db_ = Connect();
   }
 
-  std::unique_ptr<TmySQLDatabase> Connect() const {
-    auto db = std::make_unique<TmySQLDatabase>();
-    db->SetHost(srv_->host);
-    db->SetPort(static_cast<std::uint32_t>(srv_->port));
-    db->SetUserName(srv_->user);
-    db->SetUserPassword(srv_->password);
-    db->SetDatabaseName(srv_->database);
-    db->SetConnectionTimeout(10);
-    db->Connect();
-    return db;
-  }
+  std::unique_ptr<TmySQLDatabase> Connect() const { return testsupport::ConnectDatabase(*srv_); }
 
   void Exec(const std::string& sql) { db_->ExecuteSQL(sql); }
 

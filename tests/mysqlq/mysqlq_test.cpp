@@ -1,12 +1,8 @@
 // The mysqlq program, run as a user would, against the private MariaDB; its
 // result output is compared byte for byte with the stock client's batch mode.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,79 +10,14 @@
 
 #include "mysql/client/mysql_client.h"
 #include "mysql/client/mysql_result.h"
+#include "program_run.h"
 #include "test_server.h"
 
 namespace {
 
-struct Outcome {
-  std::string out, err;
-  int status = -1;
-};
-
-// Runs `argv` with `input` on its standard input and collects what it writes.
-Outcome RunProgram(const std::vector<std::string>& argv, const std::string& input = "") {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  Outcome o;
-  std::size_t written = 0;
-  if (input.empty()) {
-    close(in[1]);
-    in[1] = -1;
-  }
-  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-  int open = 2;
-  while (open > 0 || fds[2].fd >= 0) {
-    if (poll(fds, 3, 30000) <= 0) break;
-    for (int k = 0; k < 2; ++k) {
-      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
-      char buffer[65536];
-      const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        close(fds[k].fd);
-        fds[k].fd = -1;
-        --open;
-      } else {
-        (k == 0 ? o.out : o.err).append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-    if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t n = write(fds[2].fd, input.data() + written, input.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if (n <= 0 || written == input.size()) {
-        close(fds[2].fd);
-        fds[2].fd = -1;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
-}
-
-// <build>/tests/test_mysqlq -> <build>/tools/mysqlq
-std::string ToolPath() {
-  char self[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "mysqlq";
-  return (std::filesystem::path(std::string(self, static_cast<std::size_t>(n))).parent_path().parent_path() / "tools" /
-          "mysqlq")
-      .string();
-}
+using mysqlqtest::ProgramRun;
+using mysqlqtest::RunProgram;
+using mysqlqtest::ToolPath;
 
 bool StockClientInstalled() { return RunProgram({"mariadb", "--version"}).status == 0; }
 
@@ -133,13 +64,13 @@ class QueryTool : public testing::Test {
             server_->database};
   }
 
-  Outcome Tool(std::vector<std::string> extra, const std::string& input = "") const {
+  ProgramRun Tool(std::vector<std::string> extra, const std::string& input = "") const {
     std::vector<std::string> argv = Connection(tool_);
     argv.insert(argv.end(), extra.begin(), extra.end());
     return RunProgram(argv, input);
   }
 
-  Outcome Stock(std::vector<std::string> extra, const std::string& input = "") const {
+  ProgramRun Stock(std::vector<std::string> extra, const std::string& input = "") const {
     std::vector<std::string> argv = Connection("mariadb");
     // The same connection character set as ours unless a case names one.
     argv.insert(argv.begin() + 1, {"--no-defaults", "--batch", "--skip-ssl", "--default-character-set=latin1"});
@@ -196,8 +127,8 @@ TEST_F(QueryTool, OutputMatchesTheStockClientByteForByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome ours = Tool(c.ourOptions, c.input);
-    const Outcome stock = Stock(c.stockOptions, c.input);
+    const ProgramRun ours = Tool(c.ourOptions, c.input);
+    const ProgramRun stock = Stock(c.stockOptions, c.input);
     ASSERT_EQ(stock.status, 0) << stock.err;
     EXPECT_EQ(ours.status, 0) << ours.err;
     EXPECT_EQ(ours.err, "");
@@ -207,7 +138,7 @@ TEST_F(QueryTool, OutputMatchesTheStockClientByteForByte) {
 
 TEST_F(QueryTool, ErrorsEndWithStatusOne) {
   const std::string sql = "SELECT id FROM " + table_ + " WHERE id = 1; SELECT * FROM res_no_such_table; SELECT 2";
-  const Outcome ours = Tool({"-e", sql});
+  const ProgramRun ours = Tool({"-e", sql});
   EXPECT_EQ(ours.status, 1);
   EXPECT_EQ(ours.err, "ERROR 1146: Table '" + server_->database + ".res_no_such_table' doesn't exist\n");
   EXPECT_EQ(ours.out, "id\n1\n");  // the statement before the error ran; the one after did not
@@ -216,13 +147,13 @@ TEST_F(QueryTool, ErrorsEndWithStatusOne) {
   }
 
   // Statements from standard input stop at the first error as well.
-  const Outcome piped = Tool({}, "SELECT 1 AS a;\nSELEC 2;\nSELECT 3;\n");
+  const ProgramRun piped = Tool({}, "SELECT 1 AS a;\nSELEC 2;\nSELECT 3;\n");
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.out, "a\n1\n");
   EXPECT_EQ(piped.err.rfind("ERROR 1064: You have an error in your SQL syntax", 0), 0u) << piped.err;
 
   // An error among the rows of a stream, after some were printed.
-  const Outcome streamed =
+  const ProgramRun streamed =
       Tool({"--stream", "-e", "SELECT seq, IF(seq < 3000, seq, (SELECT 1 UNION SELECT 2)) AS v FROM seq_1_to_5000"});
   EXPECT_EQ(streamed.status, 1);
   EXPECT_EQ(streamed.err, "ERROR 1242: Subquery returns more than 1 row\n");
@@ -240,20 +171,20 @@ TEST_F(QueryTool, LocalInfileSendsOnlyTheStatementsOwnFileAndCanBeTurnedOff) {
   const std::string load = std::string("LOAD DATA LOCAL INFILE '") + path + "' INTO TABLE " + table;
   const std::string count = "SELECT COUNT(*) AS n FROM " + table;
 
-  const Outcome loaded = Tool({"-e", load + "; " + count});
+  const ProgramRun loaded = Tool({"-e", load + "; " + count});
   EXPECT_EQ(loaded.status, 0) << loaded.err;
   EXPECT_EQ(loaded.out, "n\n2\n");
 
-  const Outcome refused = Tool({"--local-infile=0", "-e", load});
+  const ProgramRun refused = Tool({"--local-infile=0", "-e", load});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err.rfind("ERROR 2068: LOAD DATA LOCAL INFILE refused: local files are turned off", 0), 0u)
       << refused.err;
 
-  const Outcome again = Tool({"--local-infile=1", "--local-infile", "-e", load + "; " + count});
+  const ProgramRun again = Tool({"--local-infile=1", "--local-infile", "-e", load + "; " + count});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "n\n4\n");
 
-  const Outcome bad = Tool({"--local-infile=2", "-e", count});
+  const ProgramRun bad = Tool({"--local-infile=2", "-e", count});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("bad local-infile value '2'"), std::string::npos) << bad.err;
   unlink(path);
@@ -261,7 +192,7 @@ TEST_F(QueryTool, LocalInfileSendsOnlyTheStatementsOwnFileAndCanBeTurnedOff) {
 }
 
 TEST_F(QueryTool, ConnectionFailures) {
-  const Outcome denied = RunProgram({tool_, "-h", server_->host, "-P", std::to_string(server_->port),
+  const ProgramRun denied = RunProgram({tool_, "-h", server_->host, "-P", std::to_string(server_->port),
                                      "--user=" + server_->user, "--password=wrong", "--status"});
   EXPECT_EQ(denied.status, 1);
   EXPECT_EQ(denied.err,
@@ -269,36 +200,36 @@ TEST_F(QueryTool, ConnectionFailures) {
   EXPECT_EQ(denied.out, "");
 
   // A port nothing listens on.
-  const Outcome refused = RunProgram({tool_, "-h127.0.0.1", "-P1", "-u", "x", "--status"});
+  const ProgramRun refused = RunProgram({tool_, "-h127.0.0.1", "-P1", "-u", "x", "--status"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err.rfind("ERROR 2003: Can't connect to MySQL server on '127.0.0.1'", 0), 0u) << refused.err;
 
-  const Outcome badOption = RunProgram({tool_, "--no-such-option"});
+  const ProgramRun badOption = RunProgram({tool_, "--no-such-option"});
   EXPECT_EQ(badOption.status, 1);
   EXPECT_NE(badOption.err.find("unknown option '--no-such-option'"), std::string::npos);
 }
 
 TEST_F(QueryTool, ConnectionReport) {
-  const Outcome plain = Tool({"--status"});
+  const ProgramRun plain = Tool({"--status"});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_NE(plain.out.find("Server version: 5.5.5-10."), std::string::npos) << plain.out;
   EXPECT_NE(plain.out.find("Thread id: "), std::string::npos);
   EXPECT_NE(plain.out.find("Compression: off\nSSL: off\n"), std::string::npos) << plain.out;
 
-  const Outcome secure = Tool({"--compress", "--ssl-ca=" + server_->sslCa, "--status", "-e", "SELECT 7 AS seven"});
+  const ProgramRun secure = Tool({"--compress", "--ssl-ca=" + server_->sslCa, "--status", "-e", "SELECT 7 AS seven"});
   ASSERT_EQ(secure.status, 0) << secure.err;
   EXPECT_NE(secure.out.find("Compression: on\nSSL: on\nSSL cipher: "), std::string::npos) << secure.out;
   EXPECT_EQ(secure.out.substr(secure.out.size() - 8), "seven\n7\n");
 
   // Without statements and with standard input not a terminal, nothing is run or reported.
-  const Outcome empty = Tool({}, "");
+  const ProgramRun empty = Tool({}, "");
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out, "");
 }
 
 TEST_F(QueryTool, VerboseReportsAffectedRowsAndInsertId) {
   Exec("CREATE TABLE IF NOT EXISTS " + table_ + "_ai (id INT AUTO_INCREMENT PRIMARY KEY, v INT)");
-  const Outcome o = Tool(
+  const ProgramRun o = Tool(
       {"-v", "-e", "INSERT INTO " + table_ + "_ai (v) VALUES (1), (2); UPDATE " + table_ + " SET n = 5 WHERE id > 3"});
   Exec("DROP TABLE " + table_ + "_ai");
   EXPECT_EQ(o.status, 0) << o.err;
@@ -318,11 +249,11 @@ TEST_F(QueryTool, VerifiedTls) {
       extra.insert(extra.end(), {"-N", "-e", "SELECT 7"});
       return Tool(extra);
     };
-    const Outcome verified = with({"--ssl-ca=" + server_->sslCa, "--ssl-verify-server-cert"});
+    const ProgramRun verified = with({"--ssl-ca=" + server_->sslCa, "--ssl-verify-server-cert"});
     EXPECT_EQ(verified.status, 0) << verified.err;
     EXPECT_EQ(verified.out, "7\n");
     if (!otherCa) continue;
-    const Outcome refused = with({std::string("--ssl-ca=") + otherCa});
+    const ProgramRun refused = with({std::string("--ssl-ca=") + otherCa});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("2026"), std::string::npos) << refused.err;
@@ -392,8 +323,8 @@ TEST_F(CursorTool, OutputEqualsThePlainAndTheStockClients) {
   const bool stockInstalled = StockClientInstalled();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome cursor = Tool(c.cursorOptions, c.input);
-    const Outcome plain = Tool(c.plainOptions, c.input);
+    const ProgramRun cursor = Tool(c.cursorOptions, c.input);
+    const ProgramRun plain = Tool(c.plainOptions, c.input);
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_NE(plain.out, "");
     EXPECT_EQ(cursor.status, 0) << cursor.err;
@@ -407,23 +338,23 @@ TEST_F(CursorTool, OutputEqualsThePlainAndTheStockClients) {
 
 TEST_F(CursorTool, ErrorsAndBadCommandLines) {
   const std::string missing = "ERROR 1146: Table '" + server_->database + ".fac_no_such_table' doesn't exist\n";
-  const Outcome statement =
+  const ProgramRun statement =
       Tool({"--cursor", "-e", "SELECT id FROM " + mixed_ + " WHERE id = 1; SELECT * FROM fac_no_such_table; SELECT 2"});
   EXPECT_EQ(statement.status, 1);
   EXPECT_EQ(statement.err, missing);
   EXPECT_EQ(statement.out, "id\n1\n");
 
-  const Outcome table = Tool({"--table", "fac_no_such_table"});
+  const ProgramRun table = Tool({"--table", "fac_no_such_table"});
   EXPECT_EQ(table.status, 1);
   EXPECT_EQ(table.err, missing);
 
   // The engine's own errors give its code and text.
-  const Outcome index = Tool({"--table", mixed_, "--index", "fac_no_such_index"});
+  const ProgramRun index = Tool({"--table", mixed_, "--index", "fac_no_such_index"});
   EXPECT_EQ(index.status, 1);
   EXPECT_EQ(index.err.rfind("ERROR 9997: Index does not exist.", 0), 0u) << index.err;
   EXPECT_EQ(index.out, "");
 
-  const Outcome denied = RunProgram({tool_, "-h", server_->host, "-P", std::to_string(server_->port),
+  const ProgramRun denied = RunProgram({tool_, "-h", server_->host, "-P", std::to_string(server_->port),
                                      "--user=" + server_->user, "--password=wrong", "--cursor", "-e", "SELECT 1"});
   EXPECT_EQ(denied.status, 1);
   EXPECT_EQ(denied.err.rfind("ERROR 1045: Access denied for user", 0), 0u) << denied.err;
@@ -440,7 +371,7 @@ TEST_F(CursorTool, ErrorsAndBadCommandLines) {
     SCOPED_TRACE(b.message);
     std::vector<std::string> argv = {tool_};
     argv.insert(argv.end(), b.argv.begin(), b.argv.end());
-    const Outcome o = RunProgram(argv);
+    const ProgramRun o = RunProgram(argv);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(b.message), std::string::npos) << o.err;
   }
@@ -473,8 +404,8 @@ TEST_F(QueryTool, TableFilterSortAndLocateMatchTheServer) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> options = {"--table", t};
     options.insert(options.end(), c.tableOptions.begin(), c.tableOptions.end());
-    const Outcome table = Tool(options);
-    const Outcome plain = Tool({"--cursor", "-e", c.sql});
+    const ProgramRun table = Tool(options);
+    const ProgramRun plain = Tool({"--cursor", "-e", c.sql});
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_NE(plain.out, "");
     EXPECT_EQ(table.status, 0) << table.err;
@@ -482,19 +413,19 @@ TEST_F(QueryTool, TableFilterSortAndLocateMatchTheServer) {
     EXPECT_EQ(table.out, plain.out);
   }
 
-  const Outcome missing = Tool({"--table", t, "--locate", "id=42"});
+  const ProgramRun missing = Tool({"--table", t, "--locate", "id=42"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "not found\n");
   EXPECT_EQ(missing.out, "");
-  const Outcome filtered = Tool({"--table", t, "--filter", "n < 0", "--locate", "id=5"});
+  const ProgramRun filtered = Tool({"--table", t, "--filter", "n < 0", "--locate", "id=5"});
   EXPECT_EQ(filtered.status, 1);
   EXPECT_EQ(filtered.err, "not found\n");
 
-  const Outcome bad = Tool({"--table", t, "--filter", "n > > 1"});
+  const ProgramRun bad = Tool({"--table", t, "--filter", "n > > 1"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err.rfind("ERROR: Invalid filter expression at position", 0), 0u) << bad.err;
   EXPECT_EQ(bad.out, "");
-  const Outcome unknownField = Tool({"--table", t, "--sort", "nosuch"});
+  const ProgramRun unknownField = Tool({"--table", t, "--sort", "nosuch"});
   EXPECT_EQ(unknownField.status, 1);
   EXPECT_NE(unknownField.err.find("nosuch"), std::string::npos) << unknownField.err;
 
@@ -508,7 +439,7 @@ TEST_F(QueryTool, TableFilterSortAndLocateMatchTheServer) {
   };
   for (const auto& b : badLines) {
     SCOPED_TRACE(b.message);
-    const Outcome o = Tool(b.argv);
+    const ProgramRun o = Tool(b.argv);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(b.message), std::string::npos) << o.err;
   }

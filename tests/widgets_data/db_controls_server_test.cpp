@@ -14,6 +14,7 @@
 #include "mysql/components/mysql_database.h"
 #include "mysql/components/mysql_table.h"
 #include "platform/data/data_source.h"
+#include "database_connection.h"
 #include "test_server.h"
 #include "widgets/db_edit.h"
 #include "widgets/db_grid.h"
@@ -58,17 +59,7 @@ class DBControlsServerTest : public TQtTest {
     if (db_) db_->ExecuteSQL("DROP TABLE IF EXISTS w_empresa");
   }
 
-  std::unique_ptr<TmySQLDatabase> Connect() const {
-    auto db = std::make_unique<TmySQLDatabase>();
-    db->SetHost(srv_->host);
-    db->SetPort(static_cast<std::uint32_t>(srv_->port));
-    db->SetUserName(srv_->user);
-    db->SetUserPassword(srv_->password);
-    db->SetDatabaseName(srv_->database);
-    db->SetConnectionTimeout(10);
-    db->Connect();
-    return db;
-  }
+  std::unique_ptr<TmySQLDatabase> Connect() const { return testsupport::ConnectDatabase(*srv_); }
 
   // A column of one row as another connection sees it.
   std::string Stored(const std::string& column, int code) {
