@@ -267,6 +267,9 @@ void TMysqlClient::ReportSslError() {
   const char* data = nullptr;
   int line = 0, flags = 0;
   unsigned long code = ERR_get_error_all(&file, &line, nullptr, &data, &flags);
+  // The queue owns file and data: copy them before clearing it.
+  const std::string fileName = file ? file : "";
+  const std::string detailText = (data && (flags & ERR_TXT_STRING)) ? data : "";
   ERR_clear_error();
   if (code == 0) {
     // The peer went away without a TLS alert: still a failure to report.
@@ -278,9 +281,9 @@ void TMysqlClient::ReportSslError() {
   std::string message = "OpenSSL: ";
   message += text;
   message += ":";
-  message += file ? file : "";
+  message += fileName;
   message += ":" + std::to_string(line) + ":";
-  std::string detail = (data && (flags & ERR_TXT_STRING)) ? data : "";
+  std::string detail = detailText;
   const long verifyResult = net_.Vio().SslVerifyResult();
   if (detail.empty() && verifyResult != X509_V_OK) detail = X509_verify_cert_error_string(verifyResult);
   message += detail;
