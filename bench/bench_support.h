@@ -52,6 +52,15 @@ bool ReadBenchOptions(int argc, char** argv, Settings& s, Other other) {
   return true;
 }
 
+// Settings of a benchmark whose only options of its own are --rows and --repeat.
+struct TRowsBenchSettings {
+  std::string host = "127.0.0.1";
+  int port = 3306;
+  std::string user = "root", password, database = "test";
+  int rows = 100000;
+  int repeat = 5;
+};
+
 // ReadBenchOptions for a benchmark whose only options of its own are --rows and --repeat,
 // held in the settings' `rows` and `repeat`; the values are taken as given.
 template <typename Settings>

@@ -26,13 +26,7 @@
 
 namespace {
 
-struct TSettings {
-  std::string host = "127.0.0.1";
-  int port = 3306;
-  std::string user = "root", password, database = "test";
-  int rows = 50000;
-  int repeat = 5;
-};
+using TSettings = TRowsBenchSettings;
 
 double Ms(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
@@ -77,6 +71,7 @@ struct TCase {
 
 int main(int argc, char** argv) {
   TSettings s;
+  s.rows = 50000;
   if (!ReadRowsRepeatOptions(argc, argv, s)) return 2;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;

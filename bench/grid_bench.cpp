@@ -26,13 +26,7 @@
 
 namespace {
 
-struct TSettings {
-  std::string host = "127.0.0.1";
-  int port = 3306;
-  std::string user = "root", password, database = "test";
-  int rows = 100000;
-  int repeat = 5;
-};
+using TSettings = TRowsBenchSettings;
 
 struct TResult {
   double openMs = 0;       // dataset alone: Open
